@@ -1,0 +1,130 @@
+#include "engine/engine.h"
+
+#include <cmath>
+
+#include "common/numeric.h"
+#include "common/text.h"
+#include "platform/message_service.h"
+#include "tokenizer/split_extra.h"
+
+namespace vm::engine {
+
+const std::vector<std::string>& ArticleDelimiters() {
+    static const std::vector<std::string> d = {
+        "*", ",", ".", " ", "\n", ":", ";", "/", "!", "?", "'", "\"", "(", ")",
+        "[", "]", "{", "}", "+", "-", "_", "<", ">",
+        "\u201C", "\u201D", "\u2018", "\u2019", "|"};
+    return d;
+}
+
+Engine::Engine(std::string appFolder, const ConfigPage& config, const platform::Services& services)
+    : appFolder_(std::move(appFolder)),
+      config_(config),
+      services_(services),
+      store_(appFolder_, [this](std::string_view w) { return IsSpinnableWord(w); }) {}
+
+bool Engine::IsSpinnableWord(std::string_view w) const {
+    // 1. longer than the minimum number of letters
+    if (static_cast<int>(text::Length(w)) <= config_.MinimumLetters()) return false;
+    // 2. not a number
+    if (numeric::IsNumeric(w)) return false;
+    // 3. no digit
+    for (char d = '0'; d <= '9'; ++d)
+        if (w.find(d) != std::string_view::npos) return false;
+    // 4. none of the nine special characters
+    for (const char* c : {"@", "#", "=", "%", "$", "^", "*", "&", "\u2026"})
+        if (w.find(c) != std::string_view::npos) return false;
+    // 5. not an ignored word
+    const std::string upper = text::ToUpper(w);
+    for (const auto& item : config_.lstIgnoreWords.items)
+        if (text::ToUpper(item.text) == upper) return false;
+    return true;
+}
+
+bool Engine::VerifyArticle(controls::TextBox& txtTitle, controls::TextBox& txtArticle) const {
+    auto notice = [&](const char* msg) {
+        services_.Get<platform::MessageService>().Show(
+            platform::Message{kAppTitle, msg, platform::Buttons::Ok, platform::Icon::None, 1});
+    };
+    if (text::TrimSpaces(txtTitle.text).empty()) {
+        notice("The title cannot be blank.");
+        txtTitle.SetFocus();
+        return false;
+    }
+    if (text::TrimSpaces(txtArticle.text).empty()) {
+        notice("The contents cannot be blank.");
+        txtArticle.SetFocus();
+        return false;
+    }
+    return true;
+}
+
+void Engine::SplitArticle(const std::string& title, const std::string& contents) {
+    tokenizer::clsSplitExtra split(&services_);
+    split.DesignMode(true);
+    for (const auto& d : ArticleDelimiters()) split.AddDelimiter(d, tokenizer::DELIM_Separate);
+
+    auto take = [&](std::vector<std::string>& into) {
+        into.clear();
+        const std::int32_t n = split.TokenCount();
+        into.reserve(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i) into.push_back(split.Token(i));
+    };
+    if (!title.empty()) split.SplitString(title);
+    take(sTitleWords);
+    split.ClearTokens();
+    const std::string normal = text::ReplaceAll(text::ReplaceAll(contents, "\r\n", "\n"), "\r", "\n");
+    if (!normal.empty()) split.SplitString(normal);
+    take(sContentWords);
+}
+
+std::string Engine::SpinWord(const std::string& w, const std::string& a) {
+    if (text::TrimSpaces(a).empty()) return w;
+    const int d = config_.CustomizationDivisor();
+    const double r = numeric::RoundHalfEven(100.0 * rng.Next());
+    if (std::fmod(r, static_cast<double>(d)) != 0.0) return w;
+
+    std::vector<std::string> candidates = text::Split(a, ",");
+    candidates.push_back(w);
+    const double bigK = static_cast<double>(candidates.size() - 1);
+    double k = numeric::RoundHalfEven(bigK * rng.Next());
+    if (k > bigK) k = bigK;
+    std::string result = text::TrimSpaces(candidates[static_cast<std::size_t>(k)]);
+    if (result.empty()) result = w;
+
+    // A word that starts with a capital gives its capital to the result.
+    std::size_t i = 0;
+    const char32_t first = text::NextCodePoint(w, i);
+    if (first != text::ToLower(first) && !result.empty()) {
+        std::size_t j = 0;
+        const char32_t rf = text::NextCodePoint(result, j);
+        std::string up;
+        text::AppendUtf8(up, text::ToUpper(rf));
+        if (j == 1 && static_cast<unsigned char>(result[0]) >= 0x80) up = result.substr(0, 1);
+        result = up + result.substr(j);
+    }
+    return result;
+}
+
+std::string Engine::SpinTokens(const std::vector<std::string>& tokens, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& t = tokens[i];
+        if (!IsSpinnableWord(t)) {
+            out += t;
+        } else {
+            out += SpinWord(t, store_.Read(t));
+        }
+    }
+    return out;
+}
+
+std::string Engine::GenerateTitle() {
+    return SpinTokens(sTitleWords, sTitleWords.empty() ? 0 : sTitleWords.size() - 1);
+}
+
+std::string Engine::GenerateContents() {
+    return text::ReplaceAll(SpinTokens(sContentWords, sContentWords.size()), "\n", "\r\n");
+}
+
+}  // namespace vm::engine

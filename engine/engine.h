@@ -1,0 +1,65 @@
+#pragma once
+// The spinning engine: the article's token arrays, the word filter, the
+// article check and split, and the variant generator. The settings are read
+// from the configuration page's controls at every use, never copied.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controls/controls.h"
+#include "engine/config_page.h"
+#include "engine/random.h"
+#include "engine/word_store.h"
+#include "platform/services.h"
+
+namespace vm::engine {
+
+// The 28 delimiters of the article splitter, in table order.
+const std::vector<std::string>& ArticleDelimiters();
+
+class Engine {
+public:
+    // An engine on the application folder appFolder, reading its settings from config.
+    Engine(std::string appFolder, const ConfigPage& config, const platform::Services& services);
+
+    // True when the token is a word that may be replaced (the five tests in order).
+    bool IsSpinnableWord(std::string_view w) const;
+
+    // Checks that title and contents are not blank; shows the message, moves
+    // the focus and returns false when one is.
+    bool VerifyArticle(controls::TextBox& txtTitle, controls::TextBox& txtArticle) const;
+
+    // Replaces sTitleWords and sContentWords by the tokens of the two texts
+    // (the contents' CR LF and lone CR become LF first).
+    void SplitArticle(const std::string& title, const std::string& contents);
+
+    // One variant of the title: every token but the last, words spun.
+    std::string GenerateTitle();
+    // One variant of the contents: every token, words spun, LF as CR LF.
+    std::string GenerateContents();
+    // The piece to put in the place of word w whose alternatives text is a.
+    std::string SpinWord(const std::string& w, const std::string& a);
+
+    // The application folder.
+    const std::string& AppFolder() const { return appFolder_; }
+    // The word store.
+    const WordStore& Store() const { return store_; }
+    // The settings page the engine reads.
+    const ConfigPage& Config() const { return config_; }
+
+    std::vector<std::string> sTitleWords;    // tokens of the title of the last split
+    std::vector<std::string> sContentWords;  // tokens of the contents of the last split
+    bool bCancelled = true;                  // stop request of the token pass and lookup
+    Random rng;                              // the one random generator
+
+private:
+    std::string SpinTokens(const std::vector<std::string>& tokens, std::size_t count);
+
+    std::string appFolder_;
+    const ConfigPage& config_;
+    const platform::Services& services_;
+    WordStore store_;
+};
+
+}  // namespace vm::engine

@@ -1,0 +1,117 @@
+#include "engine/word_store.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "common/appdir.h"
+#include "common/codepage.h"
+#include "common/text.h"
+#include "engine/text_file.h"
+
+namespace fs = std::filesystem;
+
+namespace vm::engine {
+
+namespace {
+constexpr std::size_t kNameMax = 255;  // bytes in one file name on common Linux file systems
+
+long long Stamp(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return -2;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+WordStore::WordStore(std::string appFolder, std::function<bool(std::string_view)> isSpinnable)
+    : appFolder_(std::move(appFolder)), isSpinnable_(std::move(isSpinnable)) {}
+
+std::string WordStore::DataFolder() const { return appdir::Join(appFolder_, "data"); }
+
+std::string WordStore::NameProblem(std::string_view word) const {
+    const std::string name = codepage::ToAnsi(word) + ".dat";
+    if (word.find('\0') != std::string_view::npos)
+        return "the word contains a NUL character, which no file name can hold";
+    if (name.size() > kNameMax)
+        return "the word is too long for a file name (" + std::to_string(name.size()) +
+               " bytes, at most " + std::to_string(kNameMax) + ")";
+    if (word.find('/') != std::string_view::npos)
+        return "the word contains '/', which no file name can hold";
+    return {};
+}
+
+std::string WordStore::FindCaseInsensitive(const std::string& fileName) const {
+    const std::string dir = DataFolder();
+    const long long stamp = Stamp(dir);
+    if (stamp != indexStamp_) {
+        index_.clear();
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string n = it->path().filename().string();
+            const std::string key = text::ToUpper(codepage::FromAnsi(n));
+            auto [pos, inserted] = index_.emplace(key, n);
+            if (!inserted && n < pos->second) pos->second = n;
+        }
+        indexStamp_ = stamp;
+    }
+    const auto it = index_.find(text::ToUpper(codepage::FromAnsi(fileName)));
+    return it == index_.end() ? std::string() : it->second;
+}
+
+std::string WordStore::WordFilePath(std::string_view word) const {
+    const std::string fileName = codepage::ToAnsi(word) + ".dat";
+    const std::string exact = DataFolder() + "/" + fileName;
+    if (!NameProblem(word).empty() || Exists(exact)) return exact;
+    const std::string other = FindCaseInsensitive(fileName);
+    if (!other.empty() && Exists(DataFolder() + "/" + other)) return DataFolder() + "/" + other;
+    return exact;
+}
+
+bool WordStore::WordFileExists(std::string_view word) const {
+    if (!isSpinnable_(word)) return false;
+    std::error_code ec;
+    if (!fs::is_directory(DataFolder(), ec)) fs::create_directories(DataFolder(), ec);
+    if (!NameProblem(word).empty()) return false;
+    return Exists(WordFilePath(word));
+}
+
+std::string WordStore::Read(std::string_view word) const {
+    if (!NameProblem(word).empty()) return {};
+    return ReadTextFile(WordFilePath(word));
+}
+
+void WordStore::Write(std::string_view word, const std::string& alternatives) const {
+    if (!isSpinnable_(word))
+        throw FileError("'" + std::string(word) + "' is not a word that can have alternatives");
+    if (const std::string p = NameProblem(word); !p.empty())
+        throw FileError("cannot store alternatives for this word: " + p);
+    std::error_code ec;
+    if (!fs::is_directory(DataFolder(), ec)) {
+        fs::create_directories(DataFolder(), ec);
+        if (ec)
+            throw FileError("cannot create the data folder '" + DataFolder() + "': " + ec.message());
+    }
+    WriteTextFile(WordFilePath(word), alternatives);
+}
+
+std::vector<WordEntry> WordStore::List() const {
+    std::vector<WordEntry> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(DataFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string n = it->path().filename().string();
+        if (n.size() < 4 || n.compare(n.size() - 4, 4, ".dat") != 0 || n[0] == '.') continue;
+        out.push_back({codepage::FromAnsi(n.substr(0, n.size() - 4)), it->file_size(ec)});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; });
+    return out;
+}
+
+}  // namespace vm::engine
