@@ -1,0 +1,98 @@
+#pragma once
+// The thesaurus lookup of the suggestions window: loads the thesaurus page
+// for a word (online through the page-fetch service, or from the offline
+// thesaurus), reads its entries, retries the stem of a word with an "ing",
+// "ed" or "s" ending and re-inflects what the stem yields, and lets the user
+// confirm the entries in a frmConfirmOptions window.
+//
+// Settings (SETTINGS.INI of the application folder, section [URL]):
+//   ThesaurusUrl      the search address, ending in "search?q="; empty or
+//                     missing: the offline thesaurus is used
+//   ThesaurusTimeout  seconds to wait for a page (default 15; 0 waits without limit)
+//   ThesaurusSource   "offline" uses the offline thesaurus even when an address is set
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/services.h"
+#include "synonyms/offline_thesaurus.h"
+#include "synonyms/thesaurus_page.h"
+
+namespace vm::synonyms {
+
+class frmSuggestions;
+class frmConfirmOptions;
+class ConfirmWindowPresenter;
+
+// Where the lookup takes its pages from.
+struct ThesaurusSettings {
+    std::string searchAddress;                          // ends in "search?q="; "" means offline
+    int timeoutMs = 15000;                              // page wait limit, 0 for none
+    bool offline = false;                               // use the offline thesaurus regardless
+    std::string offlineIndex = kDefaultThesaurusIndex;  // offline index file
+    std::string offlineData = kDefaultThesaurusData;    // offline data file
+
+    // True when lookups go to the offline thesaurus.
+    bool UsesOffline() const { return offline || searchAddress.empty(); }
+};
+
+// The thesaurus settings of SETTINGS.INI under appFolder (see above).
+ThesaurusSettings ReadThesaurusSettings(const std::string& appFolder);
+
+class ThesaurusLookup {
+  public:
+    // A lookup reading the token arrays and bCancelled of engine, fetching
+    // pages through the PageFetchService of services (needed only online)
+    // and pumping events through its ProgramService.
+    ThesaurusLookup(engine::Engine& engine, const platform::Services& services,
+                    ThesaurusSettings settings = {});
+    ~ThesaurusLookup();
+
+    // The suggestions window whose "Manual" box, active-word label and rows
+    // the lookup uses; without one the lookup behaves as with "Manual" ticked.
+    void AttachSuggestions(frmSuggestions* form) { suggestions_ = form; }
+    // Who shows confirm windows modally; without one no confirm window is shown.
+    void SetConfirmPresenter(ConfirmWindowPresenter* presenter) { presenter_ = presenter; }
+
+    // The synonyms of the last entry found for word (stem retried and
+    // re-inflected when nothing is found), "" when none; may show a confirm window.
+    std::string LookupThesaurus(const std::string& word, const std::string& suffix, int listNumber,
+                                int rowNumber);
+    // Reads the entries of pageText, shows them in a confirm window unless
+    // "Manual" is ticked or a stop was requested, and returns the trimmed
+    // synonyms of the last entry ("" when none).
+    std::string ParseThesaurusPage(const std::string& word, const std::string& suffix,
+                                   const std::string& pageText, int listNumber, int rowNumber);
+
+    // The body text of the thesaurus page for word ("" when the page could
+    // not be had; LastError() then says why). Pumps events while waiting and
+    // gives up when bCancelled is set.
+    std::string LoadPageText(const std::string& word);
+
+    // Entries of the most recent parse that recorded any, as shown to the user.
+    const std::vector<ThesaurusEntry>& LastEntries() const { return lastEntries_; }
+    // Every entry recorded during the last LookupThesaurus call, the stem retries included.
+    const std::vector<ThesaurusEntry>& AllEntries() const { return allEntries_; }
+    // Why the last page load gave no page ("" when it did).
+    const std::string& LastError() const { return lastError_; }
+    // The settings in use (may be changed between lookups).
+    ThesaurusSettings& Settings() { return settings_; }
+
+  private:
+    std::string LookupStep(const std::string& word, const std::string& suffix, int listNumber,
+                           int rowNumber);
+
+    engine::Engine& engine_;
+    const platform::Services& services_;
+    ThesaurusSettings settings_;
+    frmSuggestions* suggestions_ = nullptr;
+    ConfirmWindowPresenter* presenter_ = nullptr;
+    std::unique_ptr<OfflineThesaurus> offline_;
+    std::vector<ThesaurusEntry> lastEntries_;
+    std::vector<ThesaurusEntry> allEntries_;
+    std::string lastError_;
+};
+
+}  // namespace vm::synonyms
