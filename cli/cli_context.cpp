@@ -1,0 +1,156 @@
+#include "cli/cli_context.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "common/appdir.h"
+#include "common/fileio.h"
+#include "common/text.h"
+#include "engine/text_file.h"
+
+namespace vm::cli {
+
+platform::Answer RecordingMessageService::Show(const platform::Message& message) {
+    last_ = message.text;
+    return platform::DefaultAnswer(message);
+}
+
+std::string RecordingMessageService::TakeLast() {
+    std::string s;
+    s.swap(last_);
+    return s;
+}
+
+void ArticleOptions::Add(CLI::App* cmd) {
+    cmd->add_option_function<std::string>(
+           "--title", [this](const std::string& s) { title = s, hasTitle = true; },
+           "the article's title")
+        ->allow_extra_args(false);
+    auto* c = cmd->add_option_function<std::string>(
+        "--contents", [this](const std::string& s) { contents = s, hasContents = true; },
+        "the article's contents as text");
+    auto* f = cmd->add_option("--contents-file", contentsFile,
+                              "a text file holding the article's contents");
+    c->excludes(f);
+}
+
+CliContext::CliContext() {
+    services.Provide<platform::MessageService>(messages);
+    services.Provide<platform::ProgramService>(program);
+}
+
+void CliContext::AddGlobalOptions(CLI::App& app) {
+    app.add_option("--app-dir", global.appDir,
+                   "application folder (SETTINGS.INI, data, templates, config.txt)");
+    app.add_option("--level", global.level, "customization level")
+        ->check(CLI::IsMember({"Maximum", "Level 3", "Level 2", "Level 1", "Minimum"}))
+        ->capture_default_str();
+    app.add_option("--min-letters", global.minLetters,
+                   "words of this many letters or fewer are never replaced")
+        ->check(CLI::IsMember({2, 3, 4, 5}))
+        ->capture_default_str();
+    app.add_option("--ignore", global.ignore, "a word that is never replaced (repeatable)")
+        ->expected(1);
+    app.add_option("--seed", global.seed,
+                   "start the random sequence from another fixed seed (default: the program's)");
+}
+
+const std::string& CliContext::AppFolder() {
+    if (appFolder_.empty()) {
+        std::string error;
+        appFolder_ = appdir::Resolve(global.appDir, &error);
+        if (appFolder_.empty()) throw Failure(error);
+    }
+    return appFolder_;
+}
+
+engine::ConfigPage& CliContext::Config() {
+    if (!config_) {
+        config_ = std::make_unique<engine::ConfigPage>(services);
+        config_->Load();
+        config_->cmbCustomizationLevel.Select(global.level);
+        config_->cmbIgnoreWords.Select(std::to_string(global.minLetters) + " Letters");
+        for (const auto& w : global.ignore) {
+            const int before = config_->lstIgnoreWords.Count();
+            config_->txtIgnoreWord.text = w;
+            config_->cmdIgnoreWordsAdd_Click();
+            if (config_->lstIgnoreWords.Count() == before)
+                throw UsageError("--ignore \"" + w + "\": " + messages.TakeLast());
+        }
+    }
+    return *config_;
+}
+
+engine::Engine& CliContext::Engine() {
+    if (!engine_) {
+        engine_ = std::make_unique<engine::Engine>(AppFolder(), Config(), services);
+        if (global.seed) engine_->rng = engine::Random(*global.seed);
+    }
+    return *engine_;
+}
+
+namespace {
+std::string ReadInputFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw Failure("cannot read '" + path + "': " + fileio::ErrnoText(errno));
+    if (S_ISDIR(st.st_mode)) throw Failure("cannot read '" + path + "': it is a folder");
+    std::string text;
+    try {
+        text = engine::ReadTextFile(path);
+    } catch (const engine::FileError& e) {
+        throw Failure(e.what());
+    }
+    if (text.empty()) throw Failure("the contents file '" + path + "' is empty");
+    return text;
+}
+}  // namespace
+
+void CliContext::PrepareArticle(const ArticleOptions& opts, bool needTitle, bool needContents) {
+    const bool haveContents = opts.hasContents || !opts.contentsFile.empty();
+    if (needTitle && !opts.hasTitle) throw UsageError("--title is required");
+    if (needContents && !haveContents)
+        throw UsageError("--contents or --contents-file is required");
+    if (!opts.hasTitle && !haveContents)
+        throw UsageError("give --title and/or --contents or --contents-file");
+    txtTitle.text = opts.title;
+    txtArticle.text = opts.contentsFile.empty() ? opts.contents : ReadInputFile(opts.contentsFile);
+
+    engine::Engine& eng = Engine();
+    // Check the parts that were given, as Next does.
+    controls::TextBox probeTitle = txtTitle, probeContents = txtArticle;
+    if (!opts.hasTitle) probeTitle.text = "-";
+    if (!haveContents) probeContents.text = "-";
+    if (!eng.VerifyArticle(probeTitle, probeContents)) throw Failure(messages.TakeLast());
+
+    auto appendBlank = [](std::string& s) {
+        if (!s.empty() && s.back() != ' ') s += ' ';
+    };
+    if (opts.hasTitle) appendBlank(txtTitle.text);
+    if (haveContents) appendBlank(txtArticle.text);
+    eng.SplitArticle(txtTitle.text, txtArticle.text);
+}
+
+int CliContext::ParseWholeCount(const std::string& text, const std::string& option, int lo,
+                                int hi) {
+    const std::string t = text::TrimWhite(text);
+    bool ok = !t.empty();
+    std::size_t i = (ok && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+    if (i == t.size()) ok = false;
+    for (; ok && i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') ok = false;
+    long long v = 0;
+    if (ok) {
+        try {
+            v = std::stoll(t);
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (!ok || v < lo || v > hi)
+        throw UsageError(option + " must be a whole number from " + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ", not \"" + text + "\"");
+    return static_cast<int>(v);
+}
+
+}  // namespace vm::cli

@@ -1,0 +1,107 @@
+#pragma once
+// Shared state of verbamill-cli: the global options, the console services,
+// and the engine with its configuration page built from those options. Each
+// command lives in its own cmd_*.cpp and registers itself with a
+// Register* function listed in main.cpp.
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "controls/controls.h"
+#include "engine/config_page.h"
+#include "engine/engine.h"
+#include "platform/console_services.h"
+#include "platform/message_service.h"
+#include "platform/services.h"
+
+namespace vm::cli {
+
+// Bad usage: printed as one line on stderr, exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A failure of the job: printed as one line on stderr, exit status 1.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Message service that remembers the last message (so a command can turn it
+// into its error line) and answers with the default button.
+class RecordingMessageService : public platform::MessageService {
+public:
+    platform::Answer Show(const platform::Message& message) override;
+    // The text of the last message shown, "" when none; clears it.
+    std::string TakeLast();
+
+private:
+    std::string last_;
+};
+
+// The options every command shares.
+struct GlobalOptions {
+    std::string appDir;                 // --app-dir
+    std::string level = "Level 2";      // --level
+    int minLetters = 3;                 // --min-letters
+    std::vector<std::string> ignore;    // --ignore (repeatable)
+    std::optional<std::uint64_t> seed;  // --seed
+};
+
+// The article options of commands that work on an article.
+struct ArticleOptions {
+    std::string title;           // --title
+    std::string contents;        // --contents
+    std::string contentsFile;    // --contents-file
+    bool hasTitle = false;       // --title was given
+    bool hasContents = false;    // --contents was given
+    // Adds --title, --contents and --contents-file to cmd.
+    void Add(CLI::App* cmd);
+};
+
+class CliContext {
+public:
+    CliContext();
+
+    // Adds the global options to the top-level app.
+    void AddGlobalOptions(CLI::App& app);
+
+    // The resolved application folder (resolving it on first use).
+    const std::string& AppFolder();
+    // The configuration page with the global options applied (UsageError when refused).
+    engine::ConfigPage& Config();
+    // The engine on the application folder with that configuration.
+    engine::Engine& Engine();
+
+    // Reads the article of opts into txtTitle/txtArticle, requiring the parts
+    // asked for, checks it as Next does (Failure with the check's message),
+    // appends the trailing blanks and splits it into the engine's token arrays.
+    void PrepareArticle(const ArticleOptions& opts, bool needTitle, bool needContents);
+
+    // Parses a count: a whole number from lo to hi, or a UsageError naming the option.
+    static int ParseWholeCount(const std::string& text, const std::string& option, int lo, int hi);
+
+    GlobalOptions global;                           // the parsed global options
+    RecordingMessageService messages;               // message boxes of the models
+    platform::ConsoleProgramService program;        // program control
+    platform::Services services;                    // registry of the two above
+    controls::TextBox txtTitle;                     // the current variant's title
+    controls::TextBox txtArticle;                   // the current variant's contents
+    controls::ListView lstArticles;                 // the article list of the exporters
+
+private:
+    std::string appFolder_;
+    std::unique_ptr<engine::ConfigPage> config_;
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+// Command registration functions (one per cmd_*.cpp).
+void RegisterTokens(CLI::App& app, CliContext& ctx);
+void RegisterSpin(CLI::App& app, CliContext& ctx);
+void RegisterWords(CLI::App& app, CliContext& ctx);
+
+}  // namespace vm::cli

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# End-to-end checks of verbamill-cli: outputs, exit codes and error lines.
+# Usage: cli_test.sh VERBAMILL_CLI SAMPLE_APP_DIR
+set -u
+cli="$1"
+sample="$2"
+work="$(mktemp -d)"
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+cp -r "$sample" "$work/app"
+app="$work/app"
+fails=0
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1"; echo "  expected: $(printf '%q' "$2")"; echo "  actual:   $(printf '%q' "$3")"
+    fails=$((fails + 1))
+  fi
+}
+status() {  # status NAME EXPECTED_CODE EXPECTED_STDERR_SUBSTRING -- command...
+  local name="$1" code="$2" msg="$3"; shift 4
+  local err rc
+  err="$("$@" 2>&1 >/dev/null)"; rc=$?
+  check "$name: exit code" "$code" "$rc"
+  case "$err" in *"$msg"*) ;; *) echo "FAIL: $name: stderr lacks '$msg': $err"; fails=$((fails + 1));; esac
+  if [ "$code" != 0 ]; then
+    check "$name: one line on stderr" 1 "$(printf '%s\n' "$err" | wc -l)"
+  fi
+}
+
+# tokens: JSON strings, title first, then "--", with the trailing blank appended
+out="$("$cli" --app-dir "$app" tokens --title "Don't stop" --contents $'One\r\nTwo')"
+check "tokens" $'"Don"\n"\'"\n"t"\n" "\n"stop"\n" "\n--\n"One"\n"\\n"\n"Two"\n" "' "$out"
+out="$("$cli" --app-dir "$app" tokens --contents "a b")"
+check "tokens contents only" $'--\n"a"\n" "\n"b"\n" "' "$out"
+
+# spin: fixed first variant, separated variants, jsonl
+a="$("$cli" --app-dir "$app" --level Maximum spin --title "Small balcony" --contents-file "$app/article.txt" | od -c | head -c 400)"
+b="$("$cli" --app-dir "$app" --level Maximum spin --title "Small balcony" --contents-file "$app/article.txt" | od -c | head -c 400)"
+check "spin repeats after a start" "$a" "$b"
+c="$("$cli" --app-dir "$app" --level Maximum --seed 7 spin --title "Small balcony" --contents-file "$app/article.txt" | od -c | head -c 400)"
+[ "$a" != "$c" ] || { echo "FAIL: --seed changes the sequence"; fails=$((fails + 1)); }
+out="$("$cli" --app-dir "$app" spin --title "Plain title" --contents "xx yy" --count 2)"
+check "spin text format" $'Plain title\r\n\r\nxx yy \r\n\r\nPlain title\r\n\r\nxx yy ' "$out"
+out="$("$cli" --app-dir "$app" spin --title "Plain" --contents $'a\nb' --format jsonl --count 2)"
+check "spin jsonl" $'{"title": "Plain", "contents": "a\\r\\nb "}\n{"title": "Plain", "contents": "a\\r\\nb "}' "$out"
+out="$("$cli" --app-dir "$app" --level Maximum --ignore Small --ignore balcony spin --title "Small balcony" --contents "small balcony" --count 5)"
+check "ignored words stay" $'Small balcony\r\n\r\nsmall balcony \r\n\r\nSmall balcony\r\n\r\nsmall balcony \r\n\r\nSmall balcony\r\n\r\nsmall balcony \r\n\r\nSmall balcony\r\n\r\nsmall balcony \r\n\r\nSmall balcony\r\n\r\nsmall balcony ' "$out"
+
+# bad input
+status "blank title" 1 "The title cannot be blank." -- "$cli" --app-dir "$app" spin --title "   " --contents "x"
+status "blank contents" 1 "The contents cannot be blank." -- "$cli" --app-dir "$app" spin --title "t" --contents "  "
+status "missing file" 1 "cannot read" -- "$cli" --app-dir "$app" spin --title "t" --contents-file "$work/none.txt"
+: > "$work/empty.txt"
+status "empty file" 1 "is empty" -- "$cli" --app-dir "$app" spin --title "t" --contents-file "$work/empty.txt"
+status "folder as file" 1 "folder" -- "$cli" --app-dir "$app" spin --title "t" --contents-file "$work"
+for n in 0 32768 1.5 ten -3; do
+  status "count $n" 2 "--count must be a whole number from 1 to 32767" -- "$cli" --app-dir "$app" spin --title t --contents x --count "$n"
+done
+status "count 32767 accepted" 0 "" -- "$cli" --app-dir "$app" spin --title t --contents x --count 32767
+status "bad level" 2 "level" -- "$cli" --app-dir "$app" --level "Level 9" spin --title t --contents x
+status "bad min letters" 2 "min-letters" -- "$cli" --app-dir "$app" --min-letters 7 spin --title t --contents x
+status "refused ignore word" 2 'Please make sure that the letter "." is NOT there in your word' -- "$cli" --app-dir "$app" --ignore "a.bcd" spin --title t --contents x
+status "short ignore word" 2 "more than 3" -- "$cli" --app-dir "$app" --ignore "the" spin --title t --contents x
+status "missing app dir" 1 "not a folder" -- "$cli" --app-dir "$work/nowhere" words list
+status "no command" 2 "" -- "$cli"
+status "unknown option" 2 "" -- "$cli" spin --bogus
+
+# words
+"$cli" --app-dir "$app" words set Quickly "rapidly, fast" || { echo "FAIL: words set"; fails=$((fails + 1)); }
+check "words get any case" "rapidly, fast" "$("$cli" --app-dir "$app" words get QUICKLY)"
+"$cli" --app-dir "$app" words set reviewed "" || { echo "FAIL: words set empty"; fails=$((fails + 1)); }
+check "words get empty" "" "$("$cli" --app-dir "$app" words get reviewed)"
+status "words get none" 1 "has no word file" -- "$cli" --app-dir "$app" words get neverseen
+status "words set unspinnable" 1 "not a word that can have alternatives" -- "$cli" --app-dir "$app" words set the "a"
+status "words set number" 1 "not a word" -- "$cli" --app-dir "$app" words set 1999 "a"
+out="$("$cli" --app-dir "$app" words unreviewed)"
+case "$out" in *reviewed*) ;; *) echo "FAIL: unreviewed lists reviewed: $out"; fails=$((fails + 1));; esac
+case "$out" in *Quickly*) echo "FAIL: unreviewed lists a word with text"; fails=$((fails + 1));; esac
+out="$("$cli" --app-dir "$app" words list | grep '^Quickly')"
+check "words list" $'Quickly\ttext\t"rapidly, fast"' "$out"
+out="$("$cli" --app-dir "$app" words list --format jsonl | grep '"reviewed"')"
+check "words list jsonl" '{"word": "reviewed", "state": "empty", "alternatives": ""}' "$out"
+long="$(printf 'a%.0s' $(seq 300))"
+status "word too long" 1 "too long" -- "$cli" --app-dir "$app" words set "$long" "x"
+
+# help on every command
+for c in tokens spin words "words get" "words set" "words list" "words unreviewed"; do
+  # shellcheck disable=SC2086
+  "$cli" $c --help >/dev/null 2>&1 || { echo "FAIL: $c --help"; fails=$((fails + 1)); }
+done
+
+if [ "$fails" -ne 0 ]; then echo "$fails check(s) failed"; exit 1; fi
+echo "all CLI checks passed"
