@@ -1,7 +1,7 @@
 #include "cli/cli_context.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include "common/appdir.h"
 #include "common/fileio.h"

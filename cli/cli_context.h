@@ -34,12 +34,12 @@ struct Failure : std::runtime_error {
 // Message service that remembers the last message (so a command can turn it
 // into its error line) and answers with the default button.
 class RecordingMessageService : public platform::MessageService {
-public:
+  public:
     platform::Answer Show(const platform::Message& message) override;
     // The text of the last message shown, "" when none; clears it.
     std::string TakeLast();
 
-private:
+  private:
     std::string last_;
 };
 
@@ -54,17 +54,17 @@ struct GlobalOptions {
 
 // The article options of commands that work on an article.
 struct ArticleOptions {
-    std::string title;           // --title
-    std::string contents;        // --contents
-    std::string contentsFile;    // --contents-file
-    bool hasTitle = false;       // --title was given
-    bool hasContents = false;    // --contents was given
+    std::string title;         // --title
+    std::string contents;      // --contents
+    std::string contentsFile;  // --contents-file
+    bool hasTitle = false;     // --title was given
+    bool hasContents = false;  // --contents was given
     // Adds --title, --contents and --contents-file to cmd.
     void Add(CLI::App* cmd);
 };
 
 class CliContext {
-public:
+  public:
     CliContext();
 
     // Adds the global options to the top-level app.
@@ -85,15 +85,15 @@ public:
     // Parses a count: a whole number from lo to hi, or a UsageError naming the option.
     static int ParseWholeCount(const std::string& text, const std::string& option, int lo, int hi);
 
-    GlobalOptions global;                           // the parsed global options
-    RecordingMessageService messages;               // message boxes of the models
-    platform::ConsoleProgramService program;        // program control
-    platform::Services services;                    // registry of the two above
-    controls::TextBox txtTitle;                     // the current variant's title
-    controls::TextBox txtArticle;                   // the current variant's contents
-    controls::ListView lstArticles;                 // the article list of the exporters
+    GlobalOptions global;                     // the parsed global options
+    RecordingMessageService messages;         // message boxes of the models
+    platform::ConsoleProgramService program;  // program control
+    platform::Services services;              // registry of the two above
+    controls::TextBox txtTitle;               // the current variant's title
+    controls::TextBox txtArticle;             // the current variant's contents
+    controls::ListView lstArticles;           // the article list of the exporters
 
-private:
+  private:
     std::string appFolder_;
     std::unique_ptr<engine::ConfigPage> config_;
     std::unique_ptr<engine::Engine> engine_;

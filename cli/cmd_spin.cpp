@@ -23,7 +23,8 @@ void RegisterSpin(CLI::App& app, CliContext& ctx) {
         "variant, variants separated by CR LF CR LF; jsonl: one {\"title\", \"contents\"} object "
         "per line. The first variant after a start is always the same for the same seed.");
     opts->article.Add(cmd);
-    cmd->add_option("--count", opts->count, "number of variants, 1 to 32767")->capture_default_str();
+    cmd->add_option("--count", opts->count, "number of variants, 1 to 32767")
+        ->capture_default_str();
     cmd->add_option("--format", opts->format, "output format")
         ->check(CLI::IsMember({"text", "jsonl"}))
         ->capture_default_str();

@@ -17,9 +17,11 @@ void RegisterTokens(CLI::App& app, CliContext& ctx) {
     cmd->callback([&ctx, opts] {
         ctx.PrepareArticle(*opts, false, false);
         std::string out;
-        for (const auto& t : ctx.Engine().sTitleWords) out += text::JsonQuote(t) + "\n";
+        for (const auto& t : ctx.Engine().sTitleWords)
+            out += text::JsonQuote(t) + "\n";
         out += "--\n";
-        for (const auto& t : ctx.Engine().sContentWords) out += text::JsonQuote(t) + "\n";
+        for (const auto& t : ctx.Engine().sContentWords)
+            out += text::JsonQuote(t) + "\n";
         std::fwrite(out.data(), 1, out.size(), stdout);
     });
 }

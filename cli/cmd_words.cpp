@@ -9,7 +9,9 @@
 namespace vm::cli {
 
 namespace {
-void Print(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+void Print(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+}
 
 void RequireSpinnable(CliContext& ctx, const std::string& word) {
     if (!ctx.Engine().IsSpinnableWord(word))
@@ -45,8 +47,9 @@ void RegisterWords(CLI::App& app, CliContext& ctx) {
     });
 
     auto* set = words->add_subcommand(
-        "set", "Store a word's alternatives text (comma-separated; \"\" marks it reviewed "
-               "without alternatives)");
+        "set",
+        "Store a word's alternatives text (comma-separated; \"\" marks it reviewed "
+        "without alternatives)");
     set->add_option("WORD", opts->word, "the word")->required();
     set->add_option("TEXT", opts->text, "the alternatives text")->required();
     set->callback([&ctx, opts] {

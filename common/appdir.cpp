@@ -20,7 +20,8 @@ std::string ProgramFolder() {
 std::string ShippedDataFolder() {
     std::error_code ec;
     const fs::path installed = fs::path(ProgramFolder()) / ".." / "share" / "verbamill";
-    if (fs::exists(installed / "SETTINGS.INI", ec)) return fs::weakly_canonical(installed, ec).string();
+    if (fs::exists(installed / "SETTINGS.INI", ec))
+        return fs::weakly_canonical(installed, ec).string();
 #ifdef VM_SOURCE_ASSETS
     if (fs::exists(fs::path(VM_SOURCE_ASSETS) / "SETTINGS.INI", ec)) return VM_SOURCE_ASSETS;
 #endif
@@ -78,7 +79,8 @@ std::string Join(const std::string& folder, const std::string& relative) {
     std::string rel = relative;
     for (char& c : rel)
         if (c == '\\') c = '/';
-    while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
+    while (!rel.empty() && rel.front() == '/')
+        rel.erase(0, 1);
     if (folder.empty()) return rel;
     if (folder.back() == '/') return folder + rel;
     return folder + "/" + rel;

@@ -66,7 +66,9 @@ std::string Convert(std::string_view in, const std::string& to, const std::strin
 
 }  // namespace
 
-const std::string& Active() { return ActiveRef(); }
+const std::string& Active() {
+    return ActiveRef();
+}
 
 bool SetActive(const std::string& name) {
     if (IsUtf8Name(name)) {

@@ -39,8 +39,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool NamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() == b.size() &&
-        std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
             const auto ux = static_cast<unsigned char>(x), uy = static_cast<unsigned char>(y);
             return (ux < 0x80 && uy < 0x80) ? std::toupper(ux) == std::toupper(uy) : ux == uy;
         }))
@@ -84,7 +83,8 @@ std::optional<std::pair<std::size_t, std::size_t>> SectionRange(const std::vecto
         const auto h = HeaderName(lines[i].raw);
         if (h && NamesEqual(*h, Trim(section))) {
             std::size_t j = i + 1;
-            while (j < lines.size() && !HeaderName(lines[j].raw)) ++j;
+            while (j < lines.size() && !HeaderName(lines[j].raw))
+                ++j;
             return std::make_pair(i + 1, j);
         }
     }
@@ -142,7 +142,8 @@ std::string GetString(const std::string& path, std::string_view section, std::st
     if (const auto content = fileio::ReadFile(path)) value = FindValue(*content, section, key);
     if (!value) {
         std::string d(def);
-        while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.pop_back();
+        while (!d.empty() && (d.back() == ' ' || d.back() == '\t'))
+            d.pop_back();
         value = d;
     }
     return Truncate(*value, bufferSize - 1, unit);
@@ -167,7 +168,8 @@ std::string SetValue(std::string_view fileText, std::string_view section,
     const std::size_t headerIdx = range->first - 1;
     if (!key) {  // remove the whole section
         const std::size_t b = lines[headerIdx].begin;
-        const std::size_t e = range->second < lines.size() ? lines[range->second].begin : text.size();
+        const std::size_t e =
+            range->second < lines.size() ? lines[range->second].begin : text.size();
         return text.erase(b, e - b);
     }
     for (std::size_t i = range->first; i < range->second; ++i) {
@@ -178,7 +180,9 @@ std::string SetValue(std::string_view fileText, std::string_view section,
             if (!value) return text.erase(b, e - b);
             const bool hadEol = e > b + lines[i].raw.size();
             std::string repl = std::string(kv->first) + "=" + std::string(*value);
-            if (hadEol) repl += std::string(text.substr(b + lines[i].raw.size(), e - b - lines[i].raw.size()));
+            if (hadEol)
+                repl +=
+                    std::string(text.substr(b + lines[i].raw.size(), e - b - lines[i].raw.size()));
             return text.replace(b, e - b, repl);
         }
     }

@@ -1,8 +1,8 @@
 #include "common/text.h"
 
-#include <cwctype>
 #include <locale.h>
 #include <wctype.h>
+#include <cwctype>
 
 namespace vm::text {
 
@@ -78,7 +78,8 @@ namespace {
 // Byte offset of the 0-based code point index cpIndex (s.size() when past the end).
 std::size_t OffsetOf(std::string_view s, std::size_t cpIndex) {
     std::size_t i = 0;
-    for (std::size_t n = 0; n < cpIndex && i < s.size(); ++n) NextCodePoint(s, i);
+    for (std::size_t n = 0; n < cpIndex && i < s.size(); ++n)
+        NextCodePoint(s, i);
     return i;
 }
 
@@ -97,7 +98,9 @@ bool IsRawByte(std::string_view s, std::size_t start, std::size_t end) {
 }
 }  // namespace
 
-std::string Left(std::string_view s, std::size_t n) { return std::string(s.substr(0, OffsetOf(s, n))); }
+std::string Left(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, OffsetOf(s, n)));
+}
 
 std::string Mid(std::string_view s, std::size_t start, std::size_t n) {
     if (start < 1) start = 1;
@@ -134,10 +137,16 @@ std::string MapText(std::string_view s, F f) {
 }
 }  // namespace
 
-std::string ToUpper(std::string_view s) { return MapText(s, [](char32_t c) { return ToUpper(c); }); }
-std::string ToLower(std::string_view s) { return MapText(s, [](char32_t c) { return ToLower(c); }); }
+std::string ToUpper(std::string_view s) {
+    return MapText(s, [](char32_t c) { return ToUpper(c); });
+}
+std::string ToLower(std::string_view s) {
+    return MapText(s, [](char32_t c) { return ToLower(c); });
+}
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return ToUpper(a) == ToUpper(b); }
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return ToUpper(a) == ToUpper(b);
+}
 
 std::string TrimSpaces(std::string_view s) {
     const auto b = s.find_first_not_of(' ');
@@ -203,13 +212,27 @@ std::string JsonQuote(std::string_view s) {
         char32_t cp = NextCodePoint(s, i);
         if (IsRawByte(s, start, i)) cp = 0xFFFD;
         switch (cp) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (cp < 0x20) {
                     static const char* hex = "0123456789abcdef";

@@ -16,10 +16,10 @@ namespace vm::controls {
 
 // State every control has.
 struct Control {
-    bool enabled = true;     // accepts input
-    bool visible = true;     // shown
-    std::string toolTip;     // hover text
-    int focusRequests = 0;   // bumped each time the model moves the input focus here
+    bool enabled = true;    // accepts input
+    bool visible = true;    // shown
+    std::string toolTip;    // hover text
+    int focusRequests = 0;  // bumped each time the model moves the input focus here
     // Moves the input focus to this control (the view follows the counter).
     void SetFocus() { ++focusRequests; }
 };
@@ -35,14 +35,14 @@ struct TextBox : Control {
 
 // A static text, or a command label drawn over a button image.
 struct Label : Control {
-    std::string caption;     // the text shown
-    int borderStyle = 0;     // 0 none, 1 fixed single
+    std::string caption;  // the text shown
+    int borderStyle = 0;  // 0 none, 1 fixed single
 };
 
 // A check box.
 struct CheckBox : Control {
-    std::string caption;     // the text beside the box
-    bool value = false;      // ticked
+    std::string caption;  // the text beside the box
+    bool value = false;   // ticked
 };
 
 // A drop-down list; listIndex is 0-based (-1 when nothing is selected).
@@ -68,18 +68,18 @@ struct ComboBox : Control {
 
 // A column of a report-style list view.
 struct ColumnHeader {
-    std::string text;   // heading
+    std::string text;       // heading
     int widthTwips = 1440;  // width in twips (1440 per inch)
 };
 
 // A row of a list view: its text, sub-item texts and looks.
 struct ListItem {
-    std::string text;                  // first column
-    std::vector<std::string> subItems; // further columns, SubItems(1) is subItems[0]
-    bool checked = false;              // tick box
-    bool bold = false;                 // bold font
-    std::uint32_t foreColor = 0;       // 0xRRGGBB text colour, 0 black
-    std::string tag;                   // free data of the model
+    std::string text;                   // first column
+    std::vector<std::string> subItems;  // further columns, SubItems(1) is subItems[0]
+    bool checked = false;               // tick box
+    bool bold = false;                  // bold font
+    std::uint32_t foreColor = 0;        // 0xRRGGBB text colour, 0 black
+    std::string tag;                    // free data of the model
 
     // Sub-item n (1-based), "" when not set.
     std::string SubItem(int n) const;
@@ -113,9 +113,9 @@ struct ListView : Control {
 
 // A progress bar.
 struct ProgressBar : Control {
-    int min = 0;     // lowest value
-    int max = 100;   // highest value
-    int value = 0;   // current value
+    int min = 0;    // lowest value
+    int max = 100;  // highest value
+    int value = 0;  // current value
 };
 
 // A tab strip; tab is the 0-based current tab.
@@ -126,8 +126,8 @@ struct TabControl : Control {
 
 // A timer; the view (or a test) fires it after `intervalMs` while enabled.
 struct Timer {
-    int intervalMs = 0;     // interval in milliseconds
-    bool enabled = false;   // running
+    int intervalMs = 0;    // interval in milliseconds
+    bool enabled = false;  // running
 };
 
 // A group of panels stacked on each other; the last one brought to the

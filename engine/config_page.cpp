@@ -14,8 +14,7 @@ using platform::MessageService;
 ConfigPage::ConfigPage(const platform::Services& services) : services_(services) {
     cmbCustomizationLevel.toolTip =
         "Select how much customization do you want. More level means more unique content";
-    cmbIgnoreWords.toolTip =
-        "You can ignore words that are smaller than this number of alphabets.";
+    cmbIgnoreWords.toolTip = "You can ignore words that are smaller than this number of alphabets.";
     cmdIgnoreWordsAdd.caption = "Add to list";
     cmdIgnoreWordsRemove.caption = "Remove";
     cmdIgnoreWordsClear.caption = "Clear list";

@@ -15,7 +15,7 @@ namespace vm::engine {
 inline constexpr const char* kAppTitle = "Verbamill";
 
 class ConfigPage {
-public:
+  public:
     // A page whose messages go through the message service of `services`.
     explicit ConfigPage(const platform::Services& services);
 
@@ -48,7 +48,7 @@ public:
     controls::Label lblExplain2;
     controls::Label lblExplain3;
 
-private:
+  private:
     // An OK-only notice captioned with the application title.
     void Notice(const std::string& text);
     // A Yes/No question with the information icon; true on Yes.

@@ -11,9 +11,8 @@ namespace vm::engine {
 
 const std::vector<std::string>& ArticleDelimiters() {
     static const std::vector<std::string> d = {
-        "*", ",", ".", " ", "\n", ":", ";", "/", "!", "?", "'", "\"", "(", ")",
-        "[", "]", "{", "}", "+", "-", "_", "<", ">",
-        "\u201C", "\u201D", "\u2018", "\u2019", "|"};
+        "*", ",", ".", " ", "\n", ":", ";", "/", "!", "?",      "'",      "\"",     "(",      ")",
+        "[", "]", "{", "}", "+",  "-", "_", "<", ">", "\u201C", "\u201D", "\u2018", "\u2019", "|"};
     return d;
 }
 
@@ -62,18 +61,21 @@ bool Engine::VerifyArticle(controls::TextBox& txtTitle, controls::TextBox& txtAr
 void Engine::SplitArticle(const std::string& title, const std::string& contents) {
     tokenizer::clsSplitExtra split(&services_);
     split.DesignMode(true);
-    for (const auto& d : ArticleDelimiters()) split.AddDelimiter(d, tokenizer::DELIM_Separate);
+    for (const auto& d : ArticleDelimiters())
+        split.AddDelimiter(d, tokenizer::DELIM_Separate);
 
     auto take = [&](std::vector<std::string>& into) {
         into.clear();
         const std::int32_t n = split.TokenCount();
         into.reserve(static_cast<std::size_t>(n));
-        for (std::int32_t i = 0; i < n; ++i) into.push_back(split.Token(i));
+        for (std::int32_t i = 0; i < n; ++i)
+            into.push_back(split.Token(i));
     };
     if (!title.empty()) split.SplitString(title);
     take(sTitleWords);
     split.ClearTokens();
-    const std::string normal = text::ReplaceAll(text::ReplaceAll(contents, "\r\n", "\n"), "\r", "\n");
+    const std::string normal =
+        text::ReplaceAll(text::ReplaceAll(contents, "\r\n", "\n"), "\r", "\n");
     if (!normal.empty()) split.SplitString(normal);
     take(sContentWords);
 }

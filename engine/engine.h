@@ -19,7 +19,7 @@ namespace vm::engine {
 const std::vector<std::string>& ArticleDelimiters();
 
 class Engine {
-public:
+  public:
     // An engine on the application folder appFolder, reading its settings from config.
     Engine(std::string appFolder, const ConfigPage& config, const platform::Services& services);
 
@@ -53,7 +53,7 @@ public:
     bool bCancelled = true;                  // stop request of the token pass and lookup
     Random rng;                              // the one random generator
 
-private:
+  private:
     std::string SpinTokens(const std::vector<std::string>& tokens, std::size_t count);
 
     std::string appFolder_;

@@ -9,7 +9,7 @@
 namespace vm::engine {
 
 class Random {
-public:
+  public:
     // The fixed seed every program start uses.
     static constexpr std::uint64_t kDefaultSeed = 0x5EED2026ULL;
 
@@ -23,7 +23,7 @@ public:
     // How many numbers were drawn so far.
     std::uint64_t Draws() const { return draws_; }
 
-private:
+  private:
     std::mt19937_64 gen_;
     std::uint64_t draws_ = 0;
 };

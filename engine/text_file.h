@@ -9,7 +9,7 @@ namespace vm::engine {
 
 // A file that could not be written, or a name the file system cannot hold.
 class FileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

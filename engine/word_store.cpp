@@ -32,7 +32,9 @@ bool Exists(const std::string& path) {
 WordStore::WordStore(std::string appFolder, std::function<bool(std::string_view)> isSpinnable)
     : appFolder_(std::move(appFolder)), isSpinnable_(std::move(isSpinnable)) {}
 
-std::string WordStore::DataFolder() const { return appdir::Join(appFolder_, "data"); }
+std::string WordStore::DataFolder() const {
+    return appdir::Join(appFolder_, "data");
+}
 
 std::string WordStore::NameProblem(std::string_view word) const {
     const std::string name = codepage::ToAnsi(word) + ".dat";
@@ -95,7 +97,8 @@ void WordStore::Write(std::string_view word, const std::string& alternatives) co
     if (!fs::is_directory(DataFolder(), ec)) {
         fs::create_directories(DataFolder(), ec);
         if (ec)
-            throw FileError("cannot create the data folder '" + DataFolder() + "': " + ec.message());
+            throw FileError("cannot create the data folder '" + DataFolder() +
+                            "': " + ec.message());
     }
     WriteTextFile(WordFilePath(word), alternatives);
 }

@@ -22,12 +22,12 @@ namespace vm::engine {
 
 // One word file as listed by WordStore::List.
 struct WordEntry {
-    std::string word;          // the word (file name without ".dat")
-    std::uintmax_t size = 0;   // file size in bytes
+    std::string word;         // the word (file name without ".dat")
+    std::uintmax_t size = 0;  // file size in bytes
 };
 
 class WordStore {
-public:
+  public:
     // A store under appFolder; isSpinnable is the word filter every reader and writer applies.
     WordStore(std::string appFolder, std::function<bool(std::string_view)> isSpinnable);
 
@@ -49,7 +49,7 @@ public:
     // Every word file of the data folder, sorted by name.
     std::vector<WordEntry> List() const;
 
-private:
+  private:
     std::string FindCaseInsensitive(const std::string& fileName) const;
 
     std::string appFolder_;

@@ -10,13 +10,13 @@ namespace vm::platform {
 
 // Prints every message to stderr as "caption: text" and answers with the default button.
 class ConsoleMessageService : public MessageService {
-public:
+  public:
     Answer Show(const Message& message) override;
 };
 
 // Ends the process with std::exit; pumping events does nothing.
 class ConsoleProgramService : public ProgramService {
-public:
+  public:
     [[noreturn]] void EndProgram(int code) override;
     void ProcessPendingEvents() override {}
 };

@@ -16,11 +16,11 @@ enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
 // One message box as the program asks for it.
 struct Message {
-    std::string caption;             // title bar text
-    std::string text;                // the message, line breaks as CR LF or LF
-    Buttons buttons = Buttons::Ok;   // which buttons are offered
-    Icon icon = Icon::None;          // which icon is shown
-    int defaultButton = 1;           // 1-based number of the default button
+    std::string caption;            // title bar text
+    std::string text;               // the message, line breaks as CR LF or LF
+    Buttons buttons = Buttons::Ok;  // which buttons are offered
+    Icon icon = Icon::None;         // which icon is shown
+    int defaultButton = 1;          // 1-based number of the default button
 };
 
 // The answer the default button gives for a message.
@@ -28,7 +28,7 @@ Answer DefaultAnswer(const Message& m);
 
 // Shows message boxes and returns the user's answer.
 class MessageService {
-public:
+  public:
     virtual ~MessageService() = default;
     // Shows the box modally and returns the button the user chose.
     virtual Answer Show(const Message& message) = 0;

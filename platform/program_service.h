@@ -11,7 +11,7 @@ struct ProgramEnded {
 
 // Program-wide control: ending the process and pumping pending UI events.
 class ProgramService {
-public:
+  public:
     virtual ~ProgramService() = default;
     // Ends the program immediately with the given status; does not return.
     [[noreturn]] virtual void EndProgram(int code) = 0;

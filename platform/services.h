@@ -18,7 +18,7 @@
 namespace vm::platform {
 
 class Services {
-public:
+  public:
     // Registers the implementation of service T (replacing an earlier one).
     template <class T>
     void Provide(T& impl) {
@@ -41,7 +41,7 @@ public:
         return *static_cast<T*>(it->second);
     }
 
-private:
+  private:
     std::unordered_map<std::type_index, void*> map_;
 };
 

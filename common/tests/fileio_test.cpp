@@ -10,7 +10,7 @@ using namespace vm::fileio;
 namespace fs = std::filesystem;
 
 class FileIoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("vm-fileio-" + std::to_string(getpid()));
         fs::create_directories(dir);

@@ -10,12 +10,13 @@ TEST(Numeric, PermissiveTest) {
         bool numeric;
     };
     const Case cases[] = {
-        {"1999", true},  {"-5", true},    {"+3.", true},  {"-.5", true},   {"1e5", true},
-        {"1E-5", true},  {"2d3", true},   {" 42 ", true}, {"3.14", true},  {"", false},
-        {".", false},    {"e5", false},   {"1e", false},  {"1.2.3", false}, {"abc1d", false},
-        {"50%", false},  {"--1", false},  {"1 2", false}, {"+", false},     {"1e+", false},
+        {"1999", true}, {"-5", true},   {"+3.", true},  {"-.5", true},    {"1e5", true},
+        {"1E-5", true}, {"2d3", true},  {" 42 ", true}, {"3.14", true},   {"", false},
+        {".", false},   {"e5", false},  {"1e", false},  {"1.2.3", false}, {"abc1d", false},
+        {"50%", false}, {"--1", false}, {"1 2", false}, {"+", false},     {"1e+", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsNumeric(c.text), c.numeric) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNumeric(c.text), c.numeric) << c.text;
 }
 
 TEST(Numeric, RoundsHalvesToEven) {

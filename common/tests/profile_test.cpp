@@ -46,7 +46,8 @@ TEST(Profile, SetValueEditsInPlace) {
 }
 
 TEST(Profile, FileReadAndWrite) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vm-prof-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vm-prof-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "t.ini").string();
     EXPECT_EQ(GetString(path, "S", "k", "def  ", 80, Unit::Bytes), "def");

@@ -14,14 +14,21 @@ TEST(Text, LengthAndSlicesCountCodePoints) {
 }
 
 TEST(Text, InvalidBytesSurviveCaseMapping) {
-    const std::string bad = "a\xFF" "b\xC3";
+    const std::string bad =
+        "a\xFF"
+        "b\xC3";
     EXPECT_FALSE(IsValidUtf8(bad));
     EXPECT_EQ(Length(bad), 4u);
-    EXPECT_EQ(ToUpper(bad), "A\xFF" "B\xC3");
+    EXPECT_EQ(ToUpper(bad),
+              "A\xFF"
+              "B\xC3");
 }
 
 TEST(Text, CaseMappingCoversNonAscii) {
-    EXPECT_EQ(ToUpper("stra\xC3\x9F" "e \xC3\xA9t\xC3\xA9"), "STRA\xC3\x9F" "E \xC3\x89T\xC3\x89");
+    EXPECT_EQ(ToUpper("stra\xC3\x9F"
+                      "e \xC3\xA9t\xC3\xA9"),
+              "STRA\xC3\x9F"
+              "E \xC3\x89T\xC3\x89");
     EXPECT_TRUE(EqualsNoCase("Quick", "qUICK"));
     EXPECT_TRUE(EqualsNoCase("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"));
     EXPECT_FALSE(EqualsNoCase("Quick", "Quicker"));

@@ -25,14 +25,16 @@ struct Article {
         // 1,000 distinct words of letters only, each with three alternatives.
         for (int w = 0; w < 1000; ++w) {
             std::string word = "w";
-            for (int x = w; x > 0 || word.size() < 4; x /= 26) word += static_cast<char>('a' + x % 26);
+            for (int x = w; x > 0 || word.size() < 4; x /= 26)
+                word += static_cast<char>('a' + x % 26);
             words.push_back(word);
             const std::string alt = word + "x, " + word + "y, " + word + "z";
             std::ofstream(dir / "data" / (word + ".dat"), std::ios::binary) << alt;
             memory[word] = alt;
         }
         // 2,500 words and 2,500 blanks: 5,000 tokens.
-        for (int i = 0; i < 2500; ++i) contents += words[(i * 7) % 1000] + " ";
+        for (int i = 0; i < 2500; ++i)
+            contents += words[(i * 7) % 1000] + " ";
         engine = std::make_unique<vm::engine::Engine>(dir.string(), config, fakes.services);
         engine->SplitArticle("Title ", contents);
     }
@@ -53,8 +55,10 @@ Article& Shared() {
 
 void BM_ContentsFromWordFiles(benchmark::State& state) {
     auto& a = Shared();
-    for (auto _ : state) benchmark::DoNotOptimize(a.engine->GenerateContents());
-    state.counters["variants/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a.engine->GenerateContents());
+    state.counters["variants/s"] =
+        benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
     state.counters["tokens"] = static_cast<double>(a.engine->sContentWords.size());
 }
 
@@ -72,7 +76,8 @@ void BM_ContentsFromMemory(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(vm::text::ReplaceAll(out, "\n", "\r\n"));
     }
-    state.counters["variants/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["variants/s"] =
+        benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_ContentsFromWordFiles)->Iterations(1000)->Unit(benchmark::kMillisecond);

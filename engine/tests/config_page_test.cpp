@@ -9,7 +9,7 @@ using vm::platform::Buttons;
 using vm::platform::Icon;
 
 class ConfigPageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { page.Load(); }
     void Add(const std::string& w) {
         page.txtIgnoreWord.text = w;
@@ -66,7 +66,8 @@ TEST_F(ConfigPageTest, AddAcceptsDuplicatesAndEmptiesTheBox) {
     EXPECT_EQ(page.txtIgnoreWord.text, "");
     page.cmbIgnoreWords.Select("5 Letters");
     Add("abcde");
-    EXPECT_EQ(LastText(), "Please make sure that the number of letters in ignore word is more than 5");
+    EXPECT_EQ(LastText(),
+              "Please make sure that the number of letters in ignore word is more than 5");
 }
 
 TEST_F(ConfigPageTest, RemoveAsksAndHonoursTheAnswer) {

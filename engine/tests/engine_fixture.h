@@ -13,7 +13,7 @@
 #include "platform/fake/fake_services.h"
 
 class EngineFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
               ("vm-engine-" + std::to_string(::getpid()) + "-" +

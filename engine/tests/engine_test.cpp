@@ -19,9 +19,9 @@ TEST_F(EngineTest, SplitArticleCutsAtTheTwentyEightDelimiters) {
         {"\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x98s\xE2\x80\x99|x",
          {"\xE2\x80\x9C", "q", "\xE2\x80\x9D", " ", "\xE2\x80\x98", "s", "\xE2\x80\x99", "|", "x"}},
         {"a\tb*c", {"a\tb", "*", "c"}},
-        {"(a)[b]{c}<d>+e_f/g!h?i:j;k\"l", {"(", "a", ")", "[", "b", "]", "{", "c", "}", "<", "d",
-                                          ">", "+", "e", "_", "f", "/", "g", "!", "h", "?", "i",
-                                          ":", "j", ";", "k", "\"", "l"}},
+        {"(a)[b]{c}<d>+e_f/g!h?i:j;k\"l",
+         {"(", "a", ")", "[", "b", "]", "{", "c", "}", "<", "d", ">", "+",  "e",
+          "_", "f", "/", "g", "!", "h", "?", "i", ":", "j", ";", "k", "\"", "l"}},
     };
     for (const auto& c : cases) {
         engine->SplitArticle(c.text, c.text);
@@ -46,14 +46,25 @@ TEST_F(EngineTest, SpinnableWordFilter) {
         bool spinnable;
     };
     const Case defaults[] = {
-        {"cat", false},  {"cats", true},    {"abc1d", false}, {"1999", false},
-        {"50%", false},  {"wo#rd", false},  {"wait\xE2\x80\xA6", false},
-        {"a@bc", false}, {"x=yz", false},   {"ab$c", false},  {"ab^c", false},
-        {"ab&c", false}, {"\xC3\xA9t\xC3\xA9s", true},  // 4 letters, 6 bytes
-        {"\xC3\xA9t\xC3\xA9", false},                   // 3 letters
-        {" ", false},    {"quick", true},
+        {"cat", false},
+        {"cats", true},
+        {"abc1d", false},
+        {"1999", false},
+        {"50%", false},
+        {"wo#rd", false},
+        {"wait\xE2\x80\xA6", false},
+        {"a@bc", false},
+        {"x=yz", false},
+        {"ab$c", false},
+        {"ab^c", false},
+        {"ab&c", false},
+        {"\xC3\xA9t\xC3\xA9s", true},  // 4 letters, 6 bytes
+        {"\xC3\xA9t\xC3\xA9", false},  // 3 letters
+        {" ", false},
+        {"quick", true},
     };
-    for (const auto& c : defaults) EXPECT_EQ(engine->IsSpinnableWord(c.token), c.spinnable) << c.token;
+    for (const auto& c : defaults)
+        EXPECT_EQ(engine->IsSpinnableWord(c.token), c.spinnable) << c.token;
 
     config->cmbIgnoreWords.Select("2 Letters");
     EXPECT_TRUE(engine->IsSpinnableWord("cat"));
@@ -65,7 +76,8 @@ TEST_F(EngineTest, SpinnableWordFilter) {
 TEST_F(EngineTest, IgnoredWordsCompareWithoutCase) {
     config->txtIgnoreWord.text = "Quick";
     config->cmdIgnoreWordsAdd_Click();
-    for (const char* w : {"quick", "QUICK", "Quick"}) EXPECT_FALSE(engine->IsSpinnableWord(w)) << w;
+    for (const char* w : {"quick", "QUICK", "Quick"})
+        EXPECT_FALSE(engine->IsSpinnableWord(w)) << w;
     EXPECT_TRUE(engine->IsSpinnableWord("Quickly"));
 }
 
@@ -113,7 +125,8 @@ TEST_F(EngineTest, CapitalRule) {
     for (const auto& c : cases) {
         // A single alternative: the result is the alternative or the word. Draw until both seen.
         std::map<std::string, int> seen;
-        for (int i = 0; i < 200; ++i) seen[engine->SpinWord(c.word, c.alternative)]++;
+        for (int i = 0; i < 200; ++i)
+            seen[engine->SpinWord(c.word, c.alternative)]++;
         EXPECT_EQ(seen.size(), 2u) << c.word;
         EXPECT_GT(seen[c.expected], 0) << c.word;
         EXPECT_GT(seen[c.word], 0) << c.word;
@@ -130,10 +143,11 @@ TEST_F(EngineTest, DrawsPerOccurrence) {
     EXPECT_EQ(draws("   "), 0u);
     EXPECT_EQ(draws(""), 0u);
     std::map<std::uint64_t, int> counts;
-    for (int i = 0; i < 2000; ++i) counts[draws("fast")]++;
+    for (int i = 0; i < 2000; ++i)
+        counts[draws("fast")]++;
     EXPECT_EQ(counts.size(), 2u);  // one draw when the attempt fails, two when it succeeds
     EXPECT_GT(counts[1], counts[2]);
-    EXPECT_GT(counts[2], 250);      // about 20 % of 2000
+    EXPECT_GT(counts[2], 250);  // about 20 % of 2000
     EXPECT_LT(counts[2], 550);
 }
 
@@ -141,7 +155,8 @@ TEST_F(EngineTest, CandidateChancesFollowTheRounding) {
     config->cmbCustomizationLevel.Select("Maximum");
     std::map<std::string, int> seen;
     const int n = 60000;
-    for (int i = 0; i < n; ++i) seen[engine->SpinWord("quick", "fast, rapid, swift")]++;
+    for (int i = 0; i < n; ++i)
+        seen[engine->SpinWord("quick", "fast, rapid, swift")]++;
     ASSERT_EQ(seen.size(), 4u);
     // fast 1/6, rapid 1/3, swift 1/3, quick 1/6 (Maximum: every time an attempt).
     EXPECT_NEAR(seen["fast"] / double(n), 1.0 / 6, 0.01);
@@ -155,8 +170,11 @@ TEST_F(EngineTest, AttemptRatePerLevel) {
         const char* level;
         double rate;
     };
-    const Case cases[] = {{"Maximum", 1.0}, {"Level 3", 0.5}, {"Level 2", 0.335},
-                          {"Level 1", 0.25}, {"Minimum", 0.2}};
+    const Case cases[] = {{"Maximum", 1.0},
+                          {"Level 3", 0.5},
+                          {"Level 2", 0.335},
+                          {"Level 1", 0.25},
+                          {"Minimum", 0.2}};
     for (const auto& c : cases) {
         config->cmbCustomizationLevel.Select(c.level);
         int attempts = 0;
@@ -172,8 +190,10 @@ TEST_F(EngineTest, AttemptRatePerLevel) {
 
 TEST_F(EngineTest, EmptyCandidatesLeaveTheWord) {
     config->cmbCustomizationLevel.Select("Maximum");
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(engine->SpinWord("quick", ","), "quick");
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(engine->SpinWord("Quick", " , "), "Quick");
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(engine->SpinWord("quick", ","), "quick");
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(engine->SpinWord("Quick", " , "), "Quick");
 }
 
 TEST_F(EngineTest, GeneratorReadsWordFilesAndSettingsAtEveryCall) {
@@ -182,18 +202,21 @@ TEST_F(EngineTest, GeneratorReadsWordFilesAndSettingsAtEveryCall) {
     WordFile("The", "ignored because too short");
     Split("The quick fox", "quick");
     std::map<std::string, int> seen;
-    for (int i = 0; i < 100; ++i) seen[engine->GenerateTitle()]++;
+    for (int i = 0; i < 100; ++i)
+        seen[engine->GenerateTitle()]++;
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_GT(seen["The fast fox"], 0);
     EXPECT_GT(seen["The quick fox"], 0);
 
     // A word file changed by another program takes effect at the next variant.
     WordFile("quick", "");
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(engine->GenerateContents(), "quick ");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(engine->GenerateContents(), "quick ");
     // A raised minimum makes the word unspinnable at once.
     WordFile("quick", "fast");
     config->cmbIgnoreWords.Select("5 Letters");
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(engine->GenerateTitle(), "The quick fox");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(engine->GenerateTitle(), "The quick fox");
 }
 
 TEST_F(EngineTest, FirstVariantIsTheSameAfterEveryStart) {
@@ -203,7 +226,8 @@ TEST_F(EngineTest, FirstVariantIsTheSameAfterEveryStart) {
     Split("Quick brown", "the quick brown fox and the brown quick dog");
     const std::string t1 = engine->GenerateTitle(), c1 = engine->GenerateContents();
     vm::engine::Engine again(dir.string(), *config, fakes.services);
-    again.SplitArticle(engine->sTitleWords[0] + " brown ", "the quick brown fox and the brown quick dog ");
+    again.SplitArticle(engine->sTitleWords[0] + " brown ",
+                       "the quick brown fox and the brown quick dog ");
     EXPECT_EQ(again.GenerateTitle(), t1);
     EXPECT_EQ(again.GenerateContents(), c1);
 }

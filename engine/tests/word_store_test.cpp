@@ -8,7 +8,7 @@
 namespace fs = std::filesystem;
 
 class WordStoreTest : public EngineFixture {
-protected:
+  protected:
     const vm::engine::WordStore& store() { return engine->Store(); }
 };
 

@@ -12,7 +12,8 @@ Answer FakeMessageService::Show(const Message& message) {
 
 std::vector<std::string> FakeMessageService::Texts() const {
     std::vector<std::string> t;
-    for (const auto& m : shown) t.push_back(m.text);
+    for (const auto& m : shown)
+        t.push_back(m.text);
     return t;
 }
 

@@ -16,25 +16,25 @@ namespace vm::platform::fake {
 
 // Records every message box and answers from a queue (the default button when empty).
 class FakeMessageService : public MessageService {
-public:
+  public:
     Answer Show(const Message& message) override;
     // Queues the answer for the next message box.
     void Queue(Answer a) { answers.push_back(a); }
     // Texts of all boxes shown so far, in order.
     std::vector<std::string> Texts() const;
 
-    std::vector<Message> shown;    // every box shown, in order
-    std::deque<Answer> answers;    // answers still to give
+    std::vector<Message> shown;  // every box shown, in order
+    std::deque<Answer> answers;  // answers still to give
 };
 
 // Records ending the program (and throws ProgramEnded) and counts event pumps.
 class FakeProgramService : public ProgramService {
-public:
+  public:
     [[noreturn]] void EndProgram(int code) override;
     void ProcessPendingEvents() override;
 
-    int pumps = 0;                 // how often pending events were processed
-    bool ended = false;            // whether EndProgram was called
+    int pumps = 0;       // how often pending events were processed
+    bool ended = false;  // whether EndProgram was called
     // Runs at every ProcessPendingEvents call (a test's "user" clicking meanwhile).
     std::function<void()> onPump;
 };
@@ -42,9 +42,9 @@ public:
 // All fakes, registered in one registry.
 struct FakeServices {
     FakeServices();
-    FakeMessageService messages;   // the message-box fake
-    FakeProgramService program;    // the program-control fake
-    Services services;             // registry holding the fakes above
+    FakeMessageService messages;  // the message-box fake
+    FakeProgramService program;   // the program-control fake
+    Services services;            // registry holding the fakes above
 };
 
 }  // namespace vm::platform::fake

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
 class SettingsFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
               ("vm-settings-" + std::to_string(::getpid()) + "-" +
@@ -26,8 +26,9 @@ protected:
 };
 
 TEST_F(SettingsFileTest, NamesCompareWithoutCaseAndValuesAreTrimmed) {
-    const auto p = Write("[url]\r\nbanner_url=  http://example.test/banner  \r\n[COMPANY]\r\n"
-                         "CompanyName=Acme Words\r\n");
+    const auto p = Write(
+        "[url]\r\nbanner_url=  http://example.test/banner  \r\n[COMPANY]\r\n"
+        "CompanyName=Acme Words\r\n");
     EXPECT_EQ(vm::shell::ReadINISetting("URL", "BANNER_URL", p), "http://example.test/banner");
     EXPECT_EQ(vm::shell::ReadINISetting("company", "companyname", p), "Acme Words");
 }
@@ -38,7 +39,8 @@ TEST_F(SettingsFileTest, LongValueIsCutTo79Characters) {
     EXPECT_EQ(vm::shell::ReadINISetting("URL", "SupportUrl", p), value.substr(0, 79));
     // Characters, not bytes: 100 two-byte letters give 79 letters.
     std::string wide;
-    for (int i = 0; i < 100; ++i) wide += "\xC3\xA9";
+    for (int i = 0; i < 100; ++i)
+        wide += "\xC3\xA9";
     const auto p2 = Write("[URL]\nSupportUrl=" + wide + "\n");
     EXPECT_EQ(vm::shell::ReadINISetting("URL", "SupportUrl", p2), wide.substr(0, 158));
 }
