@@ -1,0 +1,14 @@
+#include "export/export_file.h"
+
+#include "common/codepage.h"
+#include "common/fileio.h"
+
+namespace vm::exporter {
+
+std::string WriteExportFile(const std::string& path, std::string_view text) {
+    const std::string error = fileio::WriteFileAtomic(path, codepage::ToAnsi(text));
+    if (error.empty()) return {};
+    return "The file " + path + " could not be written: " + error;
+}
+
+}  // namespace vm::exporter

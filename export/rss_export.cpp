@@ -1,0 +1,147 @@
+#include "export/rss_export.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "common/numeric.h"
+#include "common/text.h"
+
+namespace vm::exporter {
+namespace {
+
+// Calls emit(cp, bytes) for each character XML 1.0 can hold; invalid UTF-8
+// bytes come as U+FFFD, characters XML cannot hold are skipped.
+template <class Emit>
+void ForEachXmlChar(std::string_view s, Emit emit) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t start = i;
+        const char32_t cp = text::NextCodePoint(s, i);
+        const std::string_view bytes = s.substr(start, i - start);
+        if (cp >= 0x80 && bytes.size() == 1) {
+            emit(char32_t{0xFFFD}, std::string_view("\xEF\xBF\xBD"));
+            continue;
+        }
+        const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                             (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+        if (allowed) emit(cp, bytes);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> FeedInputProblem(std::string_view fileName, std::string_view count,
+                                            std::string_view url, std::string_view chars) {
+    if (fileName.empty()) return std::string(kRssNoFileName);
+    if (count.empty()) return std::string(kRssNoCount);
+    if (!numeric::IsNumeric(count)) return std::string(kRssCountNotNumeric);
+    if (url.empty()) return std::string(kRssNoUrl);
+    if (chars.empty()) return std::string(kRssNoChars);
+    if (!numeric::IsNumeric(chars)) return std::string(kRssCharsNotNumeric);
+    if (!numeric::ParseCount(text::TrimSpaces(count), -32768, 32767))
+        return std::string(kRssCountRange);
+    return std::nullopt;
+}
+
+std::string XmlEscapeText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    ForEachXmlChar(s, [&](char32_t cp, std::string_view bytes) {
+        switch (cp) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += bytes;
+        }
+    });
+    return out;
+}
+
+std::string CdataText(std::string_view s) {
+    std::string clean;
+    clean.reserve(s.size());
+    ForEachXmlChar(s, [&](char32_t, std::string_view bytes) { clean += bytes; });
+    // "]]>" would end the section: end it after "]]" and start a new one before ">".
+    return text::ReplaceAll(clean, "]]>", "]]]]><![CDATA[>");
+}
+
+std::string CutDescription(const std::string& body, double chars) {
+    const double n = numeric::RoundHalfEven(chars);
+    if (std::isnan(n) || n <= 0) return {};
+    if (static_cast<double>(text::Length(body)) <= n) return body;
+    return text::Left(body, static_cast<std::size_t>(n));
+}
+
+void GetFeedArticles(MainWindowLink& main, int n, double chars) {
+    EnsureArticleColumns(main.lstArticles);
+    main.lstArticles.Clear();
+    for (int i = 1; i <= n; ++i) {
+        const std::string title = main.txtTitle.text;
+        const std::string body = main.txtArticle.text;
+        // An empty title or body never changes by itself: every later pass would find it too.
+        if (title.empty() || body.empty()) break;
+        auto& row = main.lstArticles.Add("Keyword");
+        row.SetSubItem(1, title);
+        row.SetSubItem(2, CutDescription(body, chars));
+        main.Advance();
+    }
+}
+
+std::string LocalDateTimeText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[128];
+    // The user's own short date form is wanted here, whatever digits of the year it shows.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k"
+    const std::size_t n = std::strftime(buf, sizeof buf, "%x %X", &tm);
+#pragma GCC diagnostic pop
+    return std::string(buf, n);
+}
+
+std::string FeedItems(const controls::ListView& list, std::string_view url,
+                      const std::function<std::string()>& now) {
+    const std::string link = XmlEscapeText(url);
+    std::string items;
+    for (const auto& row : list.items) {
+        items += "      <item>\r\n";
+        items += "         <title>" + XmlEscapeText(row.SubItem(1)) + "</title>\r\n";
+        items += "         <link>" + link + "</link>\r\n";
+        items += "         <description><![CDATA[ \r\n";
+        items += CdataText(row.SubItem(2)) + "\r\n";
+        items += "]]></description>\r\n";
+        items += "         <pubDate>" + XmlEscapeText(now()) + "</pubDate>\r\n";
+        items += "      </item>\r\n";
+    }
+    return items;
+}
+
+std::string FeedChannelTitle(const controls::ListView& list) {
+    if (list.Count() < 2) return {};
+    return list.Item(list.Count() - 1).SubItem(1);
+}
+
+std::string FeedText(std::string_view channelTitle, std::string_view url, std::string_view items) {
+    std::string s = "<rss version='2.0'>\r\n";
+    s += "  <channel>\r\n";
+    s += "      <title>" + XmlEscapeText(channelTitle) + "</title>\r\n";
+    s += "      <link>" + XmlEscapeText(url) + "</link>\r\n";
+    s += items;
+    s += "\r\n";
+    s += "  </channel>\r\n";
+    s += "</rss>\r\n";
+    return s;
+}
+
+}  // namespace vm::exporter
