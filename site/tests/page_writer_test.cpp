@@ -1,0 +1,269 @@
+#include "site/page_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "export/tests/fake_generator.h"
+#include "site/tests/temp_folder.h"
+
+namespace vm::site {
+namespace {
+
+using exporter::ArticleControls;
+using exporter::MainWindowLink;
+using exporter::testing::CountingGenerator;
+using testing::TempFolder;
+
+TEST(PageWriter, CleanFileNameReplacesTheCharactersInOrder) {
+    struct Case {
+        const char *text, *r, *want;
+    } cases[] = {
+        {"My Link!", "_", "My_Link_"},
+        {"(a_b)", "_", "(a_b_"},  // "(" and "_" stay
+        {" '&~!@#$%^*)-=+{}[]:<>.?/\\", "", ""},
+        {"a,b.c", "", "abc"},
+        // Later steps see the copies of the replacement made by earlier ones.
+        {"a b", "~.", "a~~.~.b"},
+        {"\u00E9t\u00E9 d'or", "-", "\u00E9t\u00E9-d-or"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(CleanFileName(k.text, k.r), k.want) << k.text;
+    EXPECT_EQ(CleanFileNameCharacters().size(), 27u);
+}
+
+std::string Link(int j, const char* name = "Link", const char* ext = "htm") {
+    return std::string("&rsaquo;&rsaquo;<a href ='page") + std::to_string(j) + "." + ext + "'>" +
+           name + std::to_string(j) + "</a><br>";
+}
+
+TEST(PageWriter, NavigationBlocksWalkTheSiteAndWrap) {
+    const std::vector<std::string> names = {"page1", "page2", "page3"};
+    std::int16_t cursor = 0;
+    EXPECT_EQ(BuildNavLinks(names, cursor, "Link", "htm", 2, "_"), Link(1) + Link(2));
+    EXPECT_EQ(BuildNavLinks(names, cursor, "Link", "htm", 2, "_"), Link(3) + Link(1));
+    EXPECT_EQ(BuildNavLinks(names, cursor, "Link", "htm", 2, "_"), Link(2) + Link(3));
+    EXPECT_EQ(cursor, 0);
+
+    // Page p links to ((p - 1) * L + k - 1) mod N + 1 for k = 1..L, for any N and L.
+    for (int n : {1, 2, 5, 7}) {
+        for (int l : {0, 1, 3, 9}) {
+            std::vector<std::string> pages;
+            for (int i = 1; i <= n; ++i)
+                pages.push_back("page" + std::to_string(i));
+            std::int16_t c = 0;
+            for (int p = 1; p <= n; ++p) {
+                std::string want;
+                for (int k = 1; k <= l; ++k)
+                    want += Link(((p - 1) * l + k - 1) % n + 1);
+                EXPECT_EQ(BuildNavLinks(pages, c, "Link", "htm", l, "_"), want)
+                    << "N=" << n << " L=" << l << " p=" << p;
+            }
+        }
+    }
+    std::int16_t c = 0;
+    EXPECT_EQ(BuildNavLinks(names, c, "Link", "htm", -4, "_"), "");
+    EXPECT_EQ(BuildNavLinks(names, c, "Link", "htm", 1.5, "_"), Link(1) + Link(2));  // 2
+    EXPECT_EQ(BuildNavLinks({}, c, "Link", "htm", 3, "_"), "");
+}
+
+TEST(PageWriter, PlaceholdersInOrderWithRescan) {
+    SiteSettings s;
+    s.leftCode = "[L #TOPADCODE#]";
+    s.topCode = "[T #LEFTADCODE#]";
+    s.bottomCode = "[B]";
+    s.rightCode = "[R #CONTENT#]";
+    const std::string templ =
+        "#TITLE#|#LEFTADCODE#|#BOTTOMADCODE#|#TOPADCODE#|#RIGHTADCODE#|#CONTENT#|#NAV_LINK#|#"
+        "title#";
+    const PageFill fill{"Title #CONTENT#", "Body #TITLE# #NAV_LINK#", "nav"};
+    // Text inserted earlier is searched by later markers, never by its own or earlier ones.
+    EXPECT_EQ(FillTemplate(templ, fill, s),
+              "Title Body #TITLE# nav|[L [T #LEFTADCODE#]]|[B]|[T #LEFTADCODE#]|"
+              "[R Body #TITLE# nav]|Body #TITLE# nav|nav|#title#");
+}
+
+TEST(PageWriter, LineBreaksBecomeBrTags) {
+    EXPECT_EQ(LineBreaksToHtml("one\r\n\r\ntwo"), "one<br><br>two");
+    EXPECT_EQ(LineBreaksToHtml("a\nb\r\nc\rd"), "a<br>b<br>c\rd");
+}
+
+// An application folder with one template and an output folder.
+struct SiteFixture {
+    TempFolder app;
+    ArticleControls main;
+    CountingGenerator gen;
+    MainWindowLink link = main.Link(gen.Get());
+    SiteSettings s;
+
+    SiteFixture() {
+        app.Write("templates/t.htm",
+                  "<title>#TITLE#</title>#TOPADCODE#|#LEFTADCODE#|#CONTENT#|#RIGHTADCODE#|"
+                  "#NAV_LINK#|#BOTTOMADCODE#");
+        std::filesystem::create_directories(app / "out");
+        s.outputFolder = app / "out";
+        s.templateName = "t.htm";
+        s.linkCount = "2";
+        s.pageCount = "3";
+        s.topCode = "top";
+        s.leftCode = "left";
+        s.rightCode = "right";
+        s.bottomCode = "bottom";
+        main.txtTitle.text = "First title";
+        main.txtArticle.text = "Para one\r\n\r\nPara two";
+    }
+    std::string Out(const std::string& f) const { return app.Read("out/" + f); }
+};
+
+TEST(PageWriter, ThreePageSiteExactMarkup) {
+    SiteFixture f;
+    f.s.createIndex = true;
+    f.s.createSiteMap = true;
+    const SiteBuildResult r = GenerateWebSite(f.app.Path(), f.s, f.link);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.filesWritten, 5);
+    EXPECT_EQ(r.openPath, f.app / "out/index.htm");
+
+    const std::string map = SiteMapNavLink("htm");
+    EXPECT_EQ(map,
+              "<br><a href ='sitemap.htm' style='text-decoration:none;'>"
+              "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Site Map</a><br>");
+    EXPECT_EQ(f.Out("page1.htm"),
+              "<title>First title</title>top|left|Para one<br><br>Para two|"
+              "right|" +
+                  Link(1) + Link(2) + map + "|bottom");
+    EXPECT_EQ(f.Out("page2.htm"),
+              "<title>T1</title>top|left|B1|right|" + Link(3) + Link(1) + map + "|bottom");
+    EXPECT_EQ(f.Out("page3.htm"),
+              "<title>T2</title>top|left|B2|right|" + Link(2) + Link(3) + map + "|bottom");
+    // The home page is a copy of the last page.
+    EXPECT_EQ(f.Out("index.htm"), f.Out("page3.htm"));
+    EXPECT_EQ(f.Out("sitemap.htm"),
+              "<title>Site map</title>top|left|"
+              "<li><a href ='page1.htm'>Link1</a><br><li><a href ='page2.htm'>Link2</a><br>"
+              "<li><a href ='page3.htm'>Link3</a><br>|right||bottom");
+
+    // The article list holds the pages; the boxes hold one more variant.
+    ASSERT_EQ(f.main.lstArticles.Count(), 3);
+    EXPECT_EQ(f.main.lstArticles.Item(2).text, "page2");
+    EXPECT_EQ(f.main.lstArticles.Item(1).SubItem(2), "Para one\r\n\r\nPara two");
+    EXPECT_EQ(f.main.txtTitle.text, "T3");
+    EXPECT_EQ(f.main.txtArticle.text, "B3");
+
+    // Every link of every written file resolves to a written file.
+    const std::regex href("href ='([^']*)'");
+    for (const char* file : {"page1.htm", "page2.htm", "page3.htm", "index.htm", "sitemap.htm"}) {
+        const std::string page = f.Out(file);
+        int links = 0;
+        for (std::sregex_iterator it(page.begin(), page.end(), href), end; it != end; ++it) {
+            EXPECT_TRUE(f.app.Exists("out/" + (*it)[1].str())) << file << " -> " << (*it)[1];
+            ++links;
+        }
+        EXPECT_GE(links, 3) << file;
+    }
+}
+
+TEST(PageWriter, OptionsChangeNamesAndLinks) {
+    struct Case {
+        const char* name;
+        std::function<void(SiteSettings&)> set;
+        const char* file;      // a file that must exist
+        const char* contains;  // text that file must contain
+    } cases[] = {
+        {"lower case", [](SiteSettings& s) { s.lowerCaseNames = true; }, "page1.htm",
+         "<a href ='page1.htm'>link1</a>"},
+        {"link name cleaned", [](SiteSettings& s) { s.navLinkName = "My Link!"; }, "page2.htm",
+         "'>My_Link_3</a>"},
+        {"no links", [](SiteSettings& s) { s.linkCount = "0"; }, "page1.htm", "|right||bottom"},
+        {"dot kept", [](SiteSettings& s) { s.extension = ".html"; }, "page1..html",
+         "<a href ='page2..html'>"},
+        {"replacement",
+         [](SiteSettings& s) {
+             s.replaceChar = "";
+             s.navLinkName = "Go on";
+         },
+         "page1.htm", ">Goon1<"},
+    };
+    for (const auto& k : cases) {
+        SiteFixture f;
+        k.set(f.s);
+        ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link).error, "") << k.name;
+        ASSERT_TRUE(f.app.Exists(std::string("out/") + k.file)) << k.name;
+        EXPECT_NE(f.Out(k.file).find(k.contains), std::string::npos)
+            << k.name << ": " << f.Out(k.file);
+        EXPECT_FALSE(f.app.Exists("out/index.htm")) << k.name;
+        EXPECT_FALSE(f.app.Exists("out/sitemap.htm")) << k.name;
+    }
+}
+
+TEST(PageWriter, NoPagesStillWritesHomePageAndSiteMap) {
+    SiteFixture f;
+    f.s.pageCount = "0";
+    f.s.createIndex = true;
+    f.s.createSiteMap = true;
+    const SiteBuildResult r = GenerateWebSite(f.app.Path(), f.s, f.link);
+    ASSERT_EQ(r.error, "");
+    EXPECT_FALSE(f.app.Exists("out/page1.htm"));
+    // No page was written, so the home page has no title, body or navigation to repeat.
+    EXPECT_EQ(f.Out("index.htm"), "<title></title>top|left||right||bottom");
+    EXPECT_EQ(f.Out("sitemap.htm"), "<title>Site map</title>top|left||right||bottom");
+    EXPECT_EQ(f.main.txtTitle.text, "First title");  // nothing generated
+}
+
+TEST(PageWriter, RefusedBuildsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(SiteFixture&)> set;
+        const char* error;
+    } cases[] = {
+        {"pages too many", [](SiteFixture& f) { f.s.pageCount = "40000"; }, kPageCountRange},
+        {"links too many", [](SiteFixture& f) { f.s.linkCount = "1e6"; }, kLinkCountRange},
+        {"empty title", [](SiteFixture& f) { f.main.txtTitle.text = ""; }, kEmptyArticle},
+        {"empty body", [](SiteFixture& f) { f.main.txtArticle.text = ""; }, kEmptyArticle},
+    };
+    for (const auto& k : cases) {
+        SiteFixture f;
+        f.main.lstArticles.Add("old");
+        k.set(f);
+        const std::string title = f.main.txtTitle.text;
+        const SiteBuildResult r = GenerateWebSite(f.app.Path(), f.s, f.link);
+        EXPECT_EQ(r.error, k.error) << k.name;
+        EXPECT_EQ(r.filesWritten, 0);
+        EXPECT_FALSE(f.app.Exists("out/page1.htm")) << k.name;
+        EXPECT_EQ(f.main.lstArticles.Count(), 1) << k.name;
+        EXPECT_EQ(f.main.txtTitle.text, title) << k.name;
+    }
+}
+
+TEST(PageWriter, UnwritableOutputStopsWithAMessage) {
+    SiteFixture f;
+    f.s.outputFolder = f.app / "no/such/folder";
+    const SiteBuildResult r = GenerateWebSite(f.app.Path(), f.s, f.link);
+    EXPECT_NE(r.error.find("page1.htm"), std::string::npos) << r.error;
+    EXPECT_EQ(r.filesWritten, 0);
+    EXPECT_EQ(r.openPath, "");
+}
+
+TEST(PageWriter, MissingTemplateIsCreatedEmptyAndGivesEmptyPages) {
+    SiteFixture f;
+    f.s.templateName = "gone.htm";
+    ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link).error, "");
+    EXPECT_TRUE(f.app.Exists("templates/gone.htm"));
+    EXPECT_EQ(f.Out("page1.htm"), "");
+    // A name that points outside the templates folder is not created or read.
+    f.s.templateName = "../escape.htm";
+    ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link).error, "");
+    EXPECT_FALSE(f.app.Exists("escape.htm"));
+}
+
+TEST(PageWriter, ProgressCountsEveryFile) {
+    SiteFixture f;
+    f.s.createSiteMap = true;
+    std::vector<std::pair<int, int>> seen;
+    GenerateWebSite(f.app.Path(), f.s, f.link, [&](int d, int t) { seen.emplace_back(d, t); });
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+}
+
+}  // namespace
+}  // namespace vm::site
