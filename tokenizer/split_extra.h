@@ -8,6 +8,7 @@
 // and never raised to the caller; only platform errors (a file that cannot
 // be opened or written) reach the caller, as std::runtime_error.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ struct DelimiterEntry {
 };
 
 class clsSplitExtra {
-public:
+  public:
     // A splitter whose error reports go to the message and program services of
     // `services` (console versions when null). DesignMode on, compare method 0.
     explicit clsSplitExtra(const platform::Services* services = nullptr);
@@ -66,10 +67,12 @@ public:
     std::int32_t TokenFindFirst(std::string vStToken);
     // The next larger position whose token equals the search text, or -1.
     std::int32_t TokenFindNext();
-    // Number of (possibly overlapping) places where rStCompare(0..max) occurs.
+    // Number of (possibly overlapping) places where rStCompare(0..max) occurs;
+    // std::invalid_argument when rStCompare holds fewer elements than that.
     std::int32_t TokenSequenceCount(const std::vector<std::string>& rStCompare,
                                     std::int32_t rLgCompareMaxArray);
-    // Position of the first token of the N-th occurrence of the sequence, or -1.
+    // Position of the first token of the N-th occurrence of the sequence, or -1
+    // (also for N below 1).
     std::int32_t TokenFindNthSequence(std::int32_t iLgNthOccurance,
                                       const std::vector<std::string>& rStCompare,
                                       std::int32_t rLgCompareMaxArray);
@@ -91,22 +94,40 @@ public:
     const std::vector<std::int32_t>& SortedIndex() const { return index_; }
     // Whether the sorted index is valid for the current tokens.
     bool IndexValid() const { return indexValid_; }
+    // The longest delimiter length in characters (-1 when the table is empty).
+    std::int16_t LongestDelimiter() const { return longestDelimiter_; }
+    // The byte pieces SplitFile reads from a file (64,000 bytes each, the
+    // last one holding the rest); std::runtime_error when it cannot be read.
+    static std::vector<std::string> FilePieces(const std::string& file);
 
-private:
+    // Size of the pieces SplitFile reads.
+    static constexpr std::size_t kFilePieceBytes = 64000;
+
+  private:
     // The error report: message box, and the break offer in design mode.
     void iSbShowError(const std::string& routine, const std::string& message);
-    // The split shared by the three split members.
-    void iSbTokenSplit(const std::vector<std::string>& pieces);
+    // The split shared by the three split members; checkPieces applies the
+    // "piece not longer than the longest delimiter" rule to caller pieces.
+    void iSbTokenSplit(const std::vector<std::string>& pieces, bool checkPieces = true);
+    // Splits one continuous text (the pieces joined).
+    void SplitJoined(const std::string& text);
     // Reads a file in 64,000-byte pieces.
     std::vector<std::string> iSbReadFileChunks(const std::string& file);
-    void AppendToken(std::string token);
+    // Appends one token to the store, counting the slots in steps of 500.
+    void AppendToken(const char* data, std::size_t size);
+    // Builds the index on demand; whether it is valid afterwards.
+    bool EnsureIndex();
+    // Writes heading + count and the tokens (text or index order), CR LF lines, ANSI.
+    void WriteListing(const std::string& routine, const std::string& file,
+                      const std::string& heading, bool sorted);
 
     const platform::Services* services_;
     bool designMode_ = true;
     std::vector<DelimiterEntry> delimiters_;
+    std::vector<std::size_t> delimiterBytes_;  // byte length of each delimiter's text
     std::int16_t longestDelimiter_ = -1;
-    std::vector<std::string> tokens_;   // tokens in use; capacity steps of 500 slots
-    std::int32_t allocatedSlots_ = -1;  // upper index of the slots allocated
+    std::vector<std::string> tokens_;   // tokens in use
+    std::int32_t allocatedSlots_ = -1;  // upper index of the slots counted as allocated
     std::vector<std::int32_t> index_;
     bool indexValid_ = false;
     std::string searchText_;
