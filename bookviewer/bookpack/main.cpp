@@ -1,0 +1,185 @@
+// bookpack: makes a book executable from a manifest and a folder of pages,
+// and lists or extracts what a book holds.
+// Exit codes: 0 success, 1 failure (one line on stderr), 2 usage error.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "bookviewer/bookpack/manifest.h"
+#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/archive_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Failure(const std::string& text) {
+    std::cerr << "bookpack: " << text << "\n";
+    return 1;
+}
+
+std::string OwnFolder() {
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return ".";
+    return fs::path(std::string(buf, static_cast<std::size_t>(n))).parent_path().string();
+}
+
+// The viewer executable: the given path, else "bookviewer" beside bookpack,
+// else the build tree's ../app/bookviewer.
+std::string FindViewer(const std::string& given) {
+    if (!given.empty()) return given;
+    std::error_code ec;
+    fs::path own = OwnFolder();
+    for (fs::path candidate : {own / "bookviewer", own / ".." / "app" / "bookviewer"}) {
+        if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+    }
+    return "";
+}
+
+int Build(const std::string& manifestPath, const std::string& out, const std::string& viewerOpt) {
+    bookpack::Manifest manifest;
+    std::string error;
+    if (!bookpack::ReadManifest(manifestPath, manifest, error)) return Failure(error);
+    bv::BookInput book;
+    if (!bookpack::CollectBook(manifest, book, error)) return Failure(manifestPath + ": " + error);
+    std::string viewer = FindViewer(viewerOpt);
+    if (viewer.empty())
+        return Failure("cannot find the bookviewer executable beside bookpack; give --viewer PATH");
+    if (!bv::WriteBook(viewer, book, out, &error)) return Failure(error);
+    std::cout << "wrote " << out << ": " << book.Pages.size() << " pages, " << book.Constants.size()
+              << " constants" << (book.SplashBitmap.empty() ? "" : ", splash image") << "\n";
+    return 0;
+}
+
+bool Load(const std::string& path, bv::BookArchive& archive, bv::ProjectContext& context,
+          std::string& error) {
+    if (!archive.Open(path) || !archive.LoadBook(context)) {
+        error = path + ": " + archive.LastError();
+        return false;
+    }
+    return true;
+}
+
+int List(const std::string& path) {
+    bv::BookArchive archive;
+    bv::ProjectContext context;
+    std::string error;
+    if (!Load(path, archive, context, error)) return Failure(error);
+    std::cout << "[book]\n";
+    std::cout << "InstanceName = " << bookpack::QuoteValue(context.Trailer.InstanceName) << "\n";
+    std::cout << "ConstantsFlag = " << context.ConstantsFlag << "\n";
+    for (const std::string& line : bookpack::SettingsLines(context.Settings))
+        std::cout << line << "\n";
+    std::cout << "# splash image: "
+              << (context.Trailer.HasSplash()
+                      ? std::to_string(context.Trailer.SplashSize) + " bytes stored"
+                      : std::string("none"))
+              << "\n\n# pages: " << context.Pages.size() << "\n";
+    for (std::size_t i = 0; i < context.Pages.size(); ++i) {
+        const bv::PageEntry& e = context.Pages[i];
+        std::string content;
+        std::string size = archive.ReadPage(context, i, content)
+                               ? std::to_string(content.size())
+                               : "unreadable (" + archive.LastError() + ")";
+        std::cout << "[page " << bookpack::QuoteValue(e.FileName) << "]\n"
+                  << "# size " << size << ", stored " << e.StoredSize << "\n"
+                  << "Searchable = " << e.Searchable << "\nListed = " << e.Listed
+                  << "\nCompressed = " << e.Compressed
+                  << "\nExpandVariables = " << e.ExpandVariables
+                  << "\nPageTitle = " << bookpack::QuoteValue(e.PageTitle)
+                  << "\nDescription = " << bookpack::QuoteValue(e.Description)
+                  << "\nKeywords = " << bookpack::QuoteValue(e.Keywords)
+                  << "\nSortKey = " << bookpack::QuoteValue(e.SortKey) << "\n\n";
+    }
+    std::cout << "# constants: " << context.Constants.size() << "\n";
+    for (const bv::BookConstant& k : context.Constants) {
+        std::cout << "[constant " << bookpack::QuoteValue(k.Name) << "]\n"
+                  << "Value = " << bookpack::QuoteValue(k.Value) << "\nKind = " << k.Kind << "\n";
+        if (!k.SecondText.empty())
+            std::cout << "Text = " << bookpack::QuoteValue(k.SecondText) << "\n";
+        std::cout << "\n";
+    }
+    return 0;
+}
+
+int Extract(const std::string& path, const std::string& dir, const std::string& splashOut) {
+    bv::BookArchive archive;
+    bv::ProjectContext context;
+    std::string error;
+    if (!Load(path, archive, context, error)) return Failure(error);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) return Failure("cannot create the folder " + dir);
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < context.Pages.size(); ++i) {
+        if (!archive.ExtractPage(context, i, dir)) {
+            ++failed;
+            std::cerr << "bookpack: skipped " << archive.LastError() << "\n";
+        }
+    }
+    if (!splashOut.empty()) {
+        std::string temp;
+        if (!archive.ExtractSplash(context.Trailer, temp)) {
+            ++failed;
+            std::cerr << "bookpack: splash image: " << archive.LastError() << "\n";
+        } else if (temp.empty()) {
+            std::cerr << "bookpack: the book has no splash image\n";
+        } else {
+            fs::copy_file(temp, splashOut, fs::copy_options::overwrite_existing, ec);
+            fs::remove(temp);
+            if (ec) {
+                ++failed;
+                std::cerr << "bookpack: cannot write " << splashOut << ": " << ec.message() << "\n";
+            }
+        }
+    }
+    if (failed > 0)
+        return Failure(std::to_string(failed) + " of the book's items could not be extracted");
+    std::cout << "extracted " << context.Pages.size() << " pages to " << dir << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"bookpack: builds a book executable from a manifest and lists or extracts books"};
+    app.require_subcommand(1);
+    app.failure_message(CLI::FailureMessage::simple);
+
+    std::string manifest, out, viewer;
+    CLI::App* build = app.add_subcommand("build", "make a book executable from a manifest");
+    build->add_option("MANIFEST", manifest, "the book's manifest file")->required();
+    build->add_option("-o,--output", out, "the book executable to write")->required();
+    build->add_option("--viewer", viewer,
+                      "the bookviewer executable to use as base (default: beside bookpack)");
+
+    std::string book;
+    CLI::App* list = app.add_subcommand("list", "show a book's settings, pages and constants");
+    list->add_option("BOOK", book, "the book executable")->required();
+
+    std::string dir, splash;
+    CLI::App* extract = app.add_subcommand("extract", "write a book's pages into a folder");
+    extract->add_option("BOOK", book, "the book executable")->required();
+    extract->add_option("DIR", dir, "the folder to write the pages into")->required();
+    extract->add_option("--splash", splash, "also write the splash bitmap to this file");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    if (*build) return Build(manifest, out, viewer);
+    if (*list) return List(book);
+    if (*extract) return Extract(book, dir, splash);
+    return 2;
+}
