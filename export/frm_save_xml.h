@@ -1,0 +1,64 @@
+#pragma once
+// The RSS export window frmSaveXml ("Save As XML file"): four fields, a save
+// dialog, the check of the fields, and the feed of n records staged in the
+// main window's article list.
+
+#include <functional>
+#include <string>
+
+#include "controls/controls.h"
+#include "export/main_window_link.h"
+#include "platform/services.h"
+
+namespace vm::exporter {
+
+class frmSaveXml {
+  public:
+    // A window that exports from `main`, reaching dialogs, messages and shell open through
+    // services.
+    frmSaveXml(const platform::Services& services, MainWindowLink& main);
+
+    // Sets every field empty.
+    void Form_Load();
+    // Asks for the feed's file name with the save dialog.
+    void lblBrowse_Click();
+    // The browse image does what the label does.
+    void Image1_Click() { lblBrowse_Click(); }
+    // "Create XML File": checks, fills the article list, writes the feed, offers to open it.
+    void cmdSave_Click();
+    // The image of the create button does what the label does.
+    void imgCmdSave_Click() { cmdSave_Click(); }
+    // Closes the window.
+    void cmdcancel_Click();
+    // The cancel image does what the label does.
+    void imgCmdCancel_Click() { cmdcancel_Click(); }
+
+    // True when the four fields pass; otherwise shows the first failing message.
+    bool ValidateFeedInput();
+    // Fills the article list with up to n records from the current variant.
+    void GetFeedArticles(int n);
+    // Builds the items from the article list and writes the feed; returns "" or the write error.
+    std::string BuildFeedItems(const std::string& fileName);
+    // Assembles and writes the whole feed file; returns "" or the write error.
+    std::string WriteFeedFile(const std::string& fileName, const std::string& channelTitle,
+                              const std::string& items);
+
+    std::string caption = "Save As XML file";  // window caption
+    controls::Label lblBanner;                 // "Save As XML File"
+    controls::TextBox txtFileName;             // "File Name:"
+    controls::TextBox txtnoofrecord;           // "No. of record:"
+    controls::TextBox txturl;                  // "URL:"
+    controls::TextBox txtnoofchr;              // "No of characters in description:"
+    controls::Label lblBrowse;                 // "Browse"
+    controls::Label cmdSave;                   // "Create XML File"
+    controls::Label cmdcancel;                 // "Cancel"
+    std::string sFileName;                     // the feed path
+    bool closed = false;                       // the window has been closed
+    std::function<std::string()> now;          // date and time of an item (the local clock)
+
+  private:
+    const platform::Services& services_;
+    MainWindowLink& main_;
+};
+
+}  // namespace vm::exporter
