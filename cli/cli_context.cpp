@@ -50,7 +50,8 @@ void CliContext::AddGlobalOptions(CLI::App& app) {
         ->check(CLI::IsMember({2, 3, 4, 5}))
         ->capture_default_str();
     app.add_option("--ignore", global.ignore, "a word that is never replaced (repeatable)")
-        ->expected(1);
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--seed", global.seed,
                    "start the random sequence from another fixed seed (default: the program's)");
 }

@@ -9,8 +9,9 @@
 
 namespace vm::fileio {
 
-// The whole content of a file as bytes, or nothing when it cannot be opened or read.
-std::optional<std::string> ReadFile(const std::string& path);
+// The whole content of a file as bytes, or nothing when it cannot be opened or
+// read (then *error, when given, holds the errno value; EISDIR for a folder).
+std::optional<std::string> ReadFile(const std::string& path, int* error = nullptr);
 
 // Writes bytes to path through a temporary file in the same folder and a
 // rename; an existing file keeps its permission bits. Returns "" on success,

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "common/numeric.h"
 #include "common/text.h"
@@ -110,12 +111,18 @@ std::string Engine::SpinWord(const std::string& w, const std::string& a) {
 
 std::string Engine::SpinTokens(const std::vector<std::string>& tokens, std::size_t count) {
     std::string out;
+    // Alternatives read during this variant only, keyed by the token itself.
+    std::unordered_map<std::string, std::string> read;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& t = tokens[i];
         if (!IsSpinnableWord(t)) {
             out += t;
-        } else {
+        } else if (!readOncePerVariant) {
             out += SpinWord(t, store_.Read(t));
+        } else {
+            auto it = read.find(t);
+            if (it == read.end()) it = read.emplace(t, store_.Read(t)).first;
+            out += SpinWord(t, it->second);
         }
     }
     return out;

@@ -52,6 +52,10 @@ class Engine {
     std::vector<std::string> sContentWords;  // tokens of the contents of the last split
     bool bCancelled = true;                  // stop request of the token pass and lookup
     Random rng;                              // the one random generator
+    // Reads each distinct word's file once per variant instead of once per
+    // occurrence. A file changed between two variants still takes effect at
+    // the next variant; off, every occurrence reads its file again.
+    bool readOncePerVariant = true;
 
   private:
     std::string SpinTokens(const std::vector<std::string>& tokens, std::size_t count);

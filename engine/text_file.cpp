@@ -1,7 +1,5 @@
 #include "engine/text_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "common/codepage.h"
@@ -10,10 +8,12 @@
 namespace vm::engine {
 
 std::string ReadTextFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    const auto bytes = fileio::ReadFile(path);
-    if (!bytes) throw FileError("cannot read '" + path + "': " + fileio::ErrnoText(errno));
+    int error = 0;
+    const auto bytes = fileio::ReadFile(path, &error);
+    if (!bytes) {
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return {};
+        throw FileError("cannot read '" + path + "': " + fileio::ErrnoText(error));
+    }
     return codepage::FromAnsi(*bytes);
 }
 

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 
 #include "common/appdir.h"
 #include "common/codepage.h"
+#include "common/fileio.h"
 #include "common/text.h"
 #include "engine/text_file.h"
 
@@ -85,7 +87,15 @@ bool WordStore::WordFileExists(std::string_view word) const {
 
 std::string WordStore::Read(std::string_view word) const {
     if (!NameProblem(word).empty()) return {};
-    return ReadTextFile(WordFilePath(word));
+    // The word's own name first (one open), the case-insensitive index only on a miss.
+    const std::string fileName = codepage::ToAnsi(word) + ".dat";
+    const std::string exact = DataFolder() + "/" + fileName;
+    int error = 0;
+    if (const auto bytes = fileio::ReadFile(exact, &error)) return codepage::FromAnsi(*bytes);
+    if (error != ENOENT) return ReadTextFile(exact);  // reports what went wrong
+    const std::string other = FindCaseInsensitive(fileName);
+    if (other.empty()) return {};
+    return ReadTextFile(DataFolder() + "/" + other);
 }
 
 void WordStore::Write(std::string_view word, const std::string& alternatives) const {

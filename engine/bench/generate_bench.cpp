@@ -55,6 +55,7 @@ Article& Shared() {
 
 void BM_ContentsFromWordFiles(benchmark::State& state) {
     auto& a = Shared();
+    a.engine->readOncePerVariant = state.range(0) != 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(a.engine->GenerateContents());
     state.counters["variants/s"] =
@@ -80,7 +81,7 @@ void BM_ContentsFromMemory(benchmark::State& state) {
         benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ContentsFromWordFiles)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentsFromWordFiles)->ArgName("readOncePerVariant")->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentsFromMemory)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
