@@ -193,8 +193,10 @@ void clsSplitExtra::iSbTokenSplit(const std::vector<std::string>& pieces, bool c
         if (!checkPieces) joined = codepage::FromAnsi(joined);
         SplitJoined(joined);
     }
-    // The store is cut back to exactly the tokens in use.
-    tokens_.shrink_to_fit();
+    // The store is cut back to exactly the tokens in use: the slot count at
+    // once, the vector's memory when more than a third of it would be unused
+    // (moving millions of strings for a smaller slack costs more than it saves).
+    if (tokens_.capacity() - tokens_.size() > tokens_.size() / 2) tokens_.shrink_to_fit();
     allocatedSlots_ = TokenCount() - 1;
 }
 
