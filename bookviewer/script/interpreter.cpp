@@ -285,7 +285,7 @@ ScriptProgram ScriptProgram::Load(const std::string& path, const std::string& di
     std::error_code ec;
     std::ifstream in;
     if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-    if (!in) {
+    if (!in.is_open() || !in) {
         ScriptProgram p;
         p.failed = true;
         p.error = "The script file cannot be opened: " + path;
