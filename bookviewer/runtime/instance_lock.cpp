@@ -1,0 +1,172 @@
+#include "bookviewer/runtime/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "bookviewer/runtime/extraction.h"
+
+namespace bv::viewer {
+
+namespace {
+
+constexpr const char kActivate[] = "activate\n";
+
+bool FillAddress(const std::string& path, sockaddr_un& addr) {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+std::string RuntimeFolder(bool* created) {
+    if (created != nullptr) *created = false;
+    const char* x = std::getenv("XDG_RUNTIME_DIR");
+    if (x != nullptr && x[0] == '/' && CheckPrivateFolder(x).empty()) return x;
+    const std::string own = TemporaryArea() + "/bookviewer-" + std::to_string(::geteuid()) + "-run";
+    if (::mkdir(own.c_str(), 0700) == 0) {
+        if (created != nullptr) *created = true;
+    } else if (errno != EEXIST) {
+        return {};
+    }
+    return CheckPrivateFolder(own).empty() ? own : std::string();
+}
+
+std::string InstanceKey(const std::string& instanceName) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const char c : instanceName) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    std::string readable = SafeFolderName(instanceName);
+    for (char& c : readable)
+        if (c == ' ') c = '_';
+    if (readable.size() > 32) readable.resize(32);
+    static const char* hex = "0123456789abcdef";
+    std::string tail;
+    for (int i = 60; i >= 0; i -= 4)
+        tail += hex[(h >> i) & 0xF];
+    return readable + "-" + tail;
+}
+
+InstanceLock::~InstanceLock() {
+    Release();
+}
+
+void InstanceLock::Release() {
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+        ::unlink(socketPath_.c_str());
+    }
+    if (lockFd_ >= 0) {
+        // Unlink while still holding the lock, so no one can lock the old file meanwhile.
+        ::unlink(lockPath_.c_str());
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    if (!createdFolder_.empty()) {
+        ::rmdir(createdFolder_.c_str());  // fails harmlessly while other viewers use it
+        createdFolder_.clear();
+    }
+}
+
+bool InstanceLock::RequestActivation(const std::string& socketPath) {
+    sockaddr_un addr{};
+    if (!FillAddress(socketPath, addr)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (ok) ok = ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0;
+    ::close(fd);
+    return ok;
+}
+
+InstanceLock::Result InstanceLock::Acquire(const std::string& instanceName,
+                                           const std::string& folder) {
+    Release();
+    error_.clear();
+    bool created = false;
+    const std::string dir = folder.empty() ? RuntimeFolder(&created) : folder;
+    if (dir.empty()) {
+        error_ = "no private runtime folder for the instance lock";
+        return Result::Failed;
+    }
+    if (created) createdFolder_ = dir;
+    const std::string stem = dir + "/bookviewer-" + InstanceKey(instanceName);
+    lockPath_ = stem + ".lock";
+    socketPath_ = stem + ".sock";
+
+    // A viewer that is just ending may hold the lock for a moment with its
+    // socket already gone: try a few times before giving up.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            error_ = "cannot open '" + lockPath_ + "': " + std::strerror(errno);
+            return Result::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The file may have been unlinked by its last holder between open and flock.
+            struct stat a {
+            }, b{};
+            if (::fstat(fd, &a) != 0 || ::stat(lockPath_.c_str(), &b) != 0 ||
+                a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+                ::close(fd);
+                continue;
+            }
+            lockFd_ = fd;
+            break;
+        }
+        ::close(fd);
+        if (RequestActivation(socketPath_)) return Result::AlreadyRunning;
+        ::usleep(100000);
+    }
+    if (lockFd_ < 0) {
+        // Still held by someone who does not answer: stay out of its way.
+        return Result::AlreadyRunning;
+    }
+
+    ::unlink(socketPath_.c_str());  // left over from a viewer that crashed
+    sockaddr_un addr{};
+    const int lfd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (lfd >= 0 && FillAddress(socketPath_, addr) &&
+        ::bind(lfd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::listen(lfd, 4) == 0) {
+        listenFd_ = lfd;
+    } else if (lfd >= 0) {
+        ::close(lfd);
+        error_ = "cannot listen on '" + socketPath_ + "'";  // the lock still holds
+    }
+    return Result::Acquired;
+}
+
+int InstanceLock::PollActivation() {
+    if (listenFd_ < 0) return 0;
+    int count = 0;
+    while (true) {
+        const int c = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) break;
+        char buf[64];
+        timeval tv{0, 200000};
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n >= static_cast<ssize_t>(sizeof kActivate - 1) &&
+            std::memcmp(buf, kActivate, sizeof kActivate - 1) == 0)
+            ++count;
+        ::close(c);
+    }
+    return count;
+}
+
+}  // namespace bv::viewer

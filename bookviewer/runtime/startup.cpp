@@ -1,0 +1,204 @@
+#include "bookviewer/runtime/startup.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "bookviewer/runtime/generated_pages.h"
+#include "platform/message_service.h"
+#include "platform/program_service.h"
+
+namespace bv::viewer {
+
+using vm::platform::Answer;
+using vm::platform::Buttons;
+using vm::platform::Icon;
+using vm::platform::Message;
+using vm::platform::MessageService;
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string SelfPath() {
+    std::error_code ec;
+    const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+}  // namespace
+
+int ChooseHomePage(const std::vector<PageEntry>& pages) {
+    int home = -1;
+    bool preferred = false;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string name = Lower(pages[i].FileName);
+        if (name == kPreferredHomeName) {
+            home = static_cast<int>(i);
+            preferred = true;
+        } else if (name == kFallbackHomeName && home < 0 && !preferred) {
+            home = static_cast<int>(i);
+        }
+    }
+    return home;
+}
+
+PreparedPages PreparePages(BookArchive& archive, ProjectContext& book, ExtractionFolder& folder,
+                           TempRegistry& registry, const std::string& resourceBase,
+                           const std::function<bool(const std::string&)>& expandFile) {
+    PreparedPages result;
+    const std::string base = folder.Path();
+    book.HomePagePath.clear();
+    book.HomePageName.clear();
+    if (base.empty()) {
+        for (const PageEntry& p : book.Pages)
+            result.failed.push_back(p.FileName);
+        return result;
+    }
+    std::vector<bool> ok(book.Pages.size(), false);
+    for (std::size_t i = 0; i < book.Pages.size(); ++i) {
+        ExtractedPage written;
+        const bool done = archive.ExtractPage(book, i, base, &written);
+        for (const std::string& f : written.CreatedFolders)
+            registry.AddFolder(f);
+        if (!written.Path.empty()) registry.AddFile(written.Path);
+        if (!done) {
+            result.failed.push_back(book.Pages[i].FileName);
+            continue;
+        }
+        ok[i] = true;
+        ++result.written;
+        if (book.Pages[i].ExpandVariables != 0 && expandFile) expandFile(written.Path);
+    }
+    // The home page is chosen among the pages that were written.
+    std::vector<PageEntry> present;
+    std::vector<std::size_t> map;
+    for (std::size_t i = 0; i < book.Pages.size(); ++i)
+        if (ok[i]) {
+            present.push_back(book.Pages[i]);
+            map.push_back(i);
+        }
+    const int home = ChooseHomePage(present);
+    std::string homeName;
+    if (home >= 0) {
+        const PageEntry& page = book.Pages[map[static_cast<std::size_t>(home)]];
+        homeName = SafeRelativeName(page.FileName);
+    }
+
+    // The viewer's own decoration images, then the start page around the home file.
+    if (resourceBase == kDefaultResourceFolder) {
+        // A book may bring its own images under the same names; those stay.
+        const std::string deco =
+            folder.PathForFile(std::string(kDefaultResourceFolder) + kDecorationFile);
+        const std::string badge =
+            folder.PathForFile(std::string(kDefaultResourceFolder) + kBadgeFile);
+        if (!deco.empty() && ::access(deco.c_str(), F_OK) != 0)
+            WriteGeneratedFile(deco, DecorationSvg(book.Settings), registry);
+        if (!badge.empty() && ::access(badge.c_str(), F_OK) != 0)
+            WriteGeneratedFile(badge, BadgeSvg(book.Settings), registry);
+    }
+    const std::string start = base + kStartPageName;
+    WriteGeneratedFile(start, StartPage(book.Settings, homeName, resourceBase), registry);
+    book.HomePagePath = start;
+    book.HomePageName = homeName;
+    return result;
+}
+
+ViewerStartup::ViewerStartup(BookArchive& archive, ProjectContext& book, TempRegistry& registry,
+                             vm::platform::Services& services, StartupOptions options)
+    : archive_(archive),
+      book_(book),
+      registry_(registry),
+      services_(services),
+      options_(std::move(options)) {
+    if (options_.settingsPath.empty()) options_.settingsPath = ViewerSettingsPath();
+    if (options_.programPath.empty()) options_.programPath = SelfPath();
+    folder_ = std::make_unique<ExtractionFolder>(std::string(), registry_, options_.temporaryArea);
+}
+
+void ViewerStartup::Info(const std::string& text, bool critical) {
+    Message m;
+    m.caption = book_.Settings.Title.empty() ? std::string("BookViewer") : book_.Settings.Title;
+    m.text = text;
+    m.icon = critical ? Icon::Critical : Icon::Information;
+    services_.Get<MessageService>().Show(m);
+}
+
+StartupResult ViewerStartup::InitInstance(StartupUi& ui) {
+    // 1. Trailer and splash image.
+    const bool opened =
+        options_.bookPath.empty() ? archive_.OpenSelf() : archive_.Open(options_.bookPath);
+    ArchiveTrailer trailer;
+    std::string splash;
+    const std::string area = folder_->UserArea();
+    if (!area.empty()) archive_.SetTempFolder(area);
+    if (!opened || !archive_.ReadTrailer(trailer)) {
+        Info(std::string(kNoBookMessage) + "\n\n(" + archive_.LastError() + ")", false);
+        return StartupResult::NoBook;
+    }
+    if (!archive_.ExtractSplash(trailer, splash)) {
+        Info(std::string(kNoBookMessage) + "\n\n(" + archive_.LastError() + ")", false);
+        return StartupResult::NoBook;
+    }
+
+    // 2. One viewer per book instance.
+    if (lock_.Acquire(trailer.InstanceName, options_.runtimeFolder) ==
+        InstanceLock::Result::AlreadyRunning) {
+        if (!splash.empty()) ::unlink(splash.c_str());
+        return StartupResult::SecondInstance;
+    }
+
+    // 3. The splash is shown with the frame.
+    ui.SetSplash(splash);
+
+    // 5. Load the book; a book that cannot be loaded ends the program at once.
+    if (!archive_.LoadBook(book_)) {
+        Info(std::string(LoadFailureMessage(archive_.LastLoadFailure())) + "\n\n(" +
+                 archive_.LastError() + ")",
+             true);
+        services_.Get<vm::platform::ProgramService>().EndProgram(0);
+    }
+    folder_->SetBookName(book_.Settings.BookName);
+    if (folder_->Path().empty()) {
+        Info(std::string(kNoFolderMessage) + "\n\n(" + folder_->Error() + ")", true);
+        return StartupResult::Failed;
+    }
+    resourceBase_ = bv::viewer::ResourceBase(ResourceChoice(options_.settingsPath),
+                                             book_.Settings.ResourceSuffix);
+    prepared_ =
+        PreparePages(archive_, book_, *folder_, registry_, resourceBase_, options_.expandFile);
+
+    // 6. The application name; 7. plug-ins; 8. frame and view.
+    ui.SetAppName(book_.Settings.Title);
+    ui.LoadPlugins();
+    if (!ui.CreateFrameAndView()) return StartupResult::Failed;
+
+    // 9. Shortcut offer; 10. size and show.
+    OfferShortcut();
+    ui.SizeAndShow();
+    return StartupResult::Running;
+}
+
+void ViewerStartup::OfferShortcut() {
+    const ShortcutPlace place = PlaceForOffer(book_.Settings.ShortcutOffer);
+    if (place == ShortcutPlace::None) return;
+    const std::string& bookName = book_.Settings.BookName;
+    if (ShortcutAlreadyAsked(options_.settingsPath, bookName)) return;
+    Message m;
+    m.caption = book_.Settings.Title.empty() ? std::string("BookViewer") : book_.Settings.Title;
+    m.text = ShortcutQuestion(book_.Settings.Title, place);
+    m.buttons = Buttons::YesNo;
+    m.icon = Icon::Question;
+    const Answer a = services_.Get<MessageService>().Show(m);
+    if (a == Answer::Yes) {
+        const std::string err = SaveShortcut(place, book_.Settings.Title, options_.programPath);
+        if (!err.empty()) return;  // asked again at the next start
+    }
+    RememberShortcutAsked(options_.settingsPath, bookName);
+}
+
+}  // namespace bv::viewer

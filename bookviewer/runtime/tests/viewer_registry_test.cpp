@@ -1,0 +1,224 @@
+// The temporary-file registry, the extraction folder, the single-instance
+// lock and the shortcut rules.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "bookviewer/runtime/extraction.h"
+#include "bookviewer/runtime/instance_lock.h"
+#include "bookviewer/runtime/shortcut.h"
+#include "bookviewer/runtime/temp_registry.h"
+#include "bookviewer/runtime/tests/viewer_test_util.h"
+
+namespace bv::viewer {
+namespace {
+
+using testing::CountEntries;
+using testing::Exists;
+using testing::Spit;
+using testing::TempDir;
+
+TEST(TempRegistry, CleanUpRemovesFilesThenFoldersNewestFirst) {
+    TempDir tmp;
+    TempRegistry reg;
+    const std::string a = tmp / "a";
+    const std::string b = a + "/b";
+    ASSERT_EQ(::mkdir(a.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(b.c_str(), 0700), 0);
+    reg.AddFolder(a);
+    reg.AddFolder(b);  // b is inside a: only removable when it goes first
+    Spit(a + "/one.html", "1");
+    Spit(b + "/two.html", "2");
+    reg.AddFile(a + "/one.html");
+    reg.AddFile(b + "/two.html");
+    reg.AddFile(b + "/two.html");  // recorded twice, deleted once
+    EXPECT_EQ(reg.FileCount(), 2u);
+    EXPECT_EQ(reg.CleanUp(), 0);
+    EXPECT_FALSE(Exists(a));
+    EXPECT_EQ(CountEntries(tmp.Path()), 0);
+}
+
+TEST(TempRegistry, NeverDeletesWhatItDidNotRecord) {
+    TempDir tmp;
+    TempRegistry reg;
+    const std::string a = tmp / "a";
+    ASSERT_EQ(::mkdir(a.c_str(), 0700), 0);
+    reg.AddFolder(a);
+    Spit(a + "/mine", "m");
+    Spit(a + "/users-own", "u");
+    reg.AddFile(a + "/mine");
+    int hookRuns = 0;
+    reg.SetBeforeDelete([&] { ++hookRuns; });
+    EXPECT_EQ(reg.CleanUp(), 1);  // the folder is not empty, so it stays
+    EXPECT_EQ(hookRuns, 1);
+    EXPECT_FALSE(Exists(a + "/mine"));
+    EXPECT_TRUE(Exists(a + "/users-own"));
+    EXPECT_EQ(reg.CleanUp(), 0);  // nothing recorded any more; the hook ran once only
+    EXPECT_EQ(hookRuns, 1);
+}
+
+TEST(Extraction, SafeFolderNames) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"My Book 2", "My Book 2"},
+        {"a/b\\c:d", "a_b_c_d"},
+        {"..", "_."},
+        {".hidden", "_hidden"},
+        {"", "book"},
+        {"   ", "book"},
+        {"caf\xc3\xa9", "caf__"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFolderName(c.in), c.out) << c.in;
+    EXPECT_EQ(SafeFolderName(std::string(300, 'x')).size(), 100u);
+}
+
+TEST(Extraction, SafeRelativeNames) {
+    const struct {
+        std::string in;
+        const char* out;
+    } cases[] = {
+        {"index.html", "index.html"},
+        {"img\\logo.png", "img/logo.png"},
+        {"./a//b.html", "a/b.html"},
+        {"../etc/passwd", ""},
+        {"a/../../b", ""},
+        {"/etc/passwd", ""},
+        {"C:\\x.html", ""},
+        {"dir/", ""},
+        {"", ""},
+        {std::string("a\0b", 3), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeRelativeName(c.in), c.out) << c.in;
+}
+
+TEST(Extraction, FolderIsPrivateAndRemovedByCleanUp) {
+    TempDir tmp;
+    TempRegistry reg;
+    ExtractionFolder folder("My/Book", reg, tmp.Path());
+    const std::string path = folder.Path();
+    const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
+    ASSERT_EQ(path, user + "/My_Book/");
+    struct stat st {};
+    ASSERT_EQ(::stat(user.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder.Path(), path);  // computed again, same answer
+
+    const std::string page = folder.PathForFile("img\\deep/logo.png");
+    EXPECT_EQ(page, path + "img/deep/logo.png");
+    EXPECT_TRUE(Exists(path + "img/deep"));
+    EXPECT_EQ(folder.PathForFile("../outside.html"), "");
+    Spit(page, "png");
+    reg.AddFile(page);
+    EXPECT_EQ(reg.CleanUp(), 0);
+    EXPECT_EQ(CountEntries(tmp.Path()), 0);
+}
+
+TEST(Extraction, RefusesALinkOrSomeoneElsesFolder) {
+    TempDir tmp;
+    TempDir elsewhere;
+    const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), user.c_str()), 0);
+    TempRegistry reg;
+    ExtractionFolder folder("Book", reg, tmp.Path());
+    EXPECT_EQ(folder.Path(), "");
+    EXPECT_NE(folder.Error().find("link"), std::string::npos) << folder.Error();
+    EXPECT_EQ(CountEntries(elsewhere.Path()), 0);  // nothing written through the link
+}
+
+TEST(Extraction, NarrowsAnOpenFolderOfOurs) {
+    TempDir tmp;
+    const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
+    ASSERT_EQ(::mkdir(user.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(user.c_str(), 0777), 0);
+    EXPECT_EQ(CheckPrivateFolder(user), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(user.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(InstanceLock, SecondStartActivatesTheFirstAndOtherBooksRun) {
+    TempDir run;
+    InstanceLock first;
+    ASSERT_EQ(first.Acquire("Book A", run.Path()), InstanceLock::Result::Acquired);
+    EXPECT_EQ(first.PollActivation(), 0);
+    {
+        InstanceLock second;
+        EXPECT_EQ(second.Acquire("Book A", run.Path()), InstanceLock::Result::AlreadyRunning);
+    }
+    EXPECT_EQ(first.PollActivation(), 1);
+    EXPECT_EQ(first.PollActivation(), 0);
+    InstanceLock other;
+    EXPECT_EQ(other.Acquire("Book B", run.Path()), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLock, ReleasedLockLeavesNothingAndCanBeTakenAgain) {
+    TempDir run;
+    {
+        InstanceLock lock;
+        ASSERT_EQ(lock.Acquire("Same", run.Path()), InstanceLock::Result::Acquired);
+        EXPECT_GT(CountEntries(run.Path()), 0);
+    }
+    EXPECT_EQ(CountEntries(run.Path()), 0);
+    InstanceLock again;
+    EXPECT_EQ(again.Acquire("Same", run.Path()), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLock, KeysAreDistinctAndFileNameSafe) {
+    EXPECT_NE(InstanceKey("a/b"), InstanceKey("a_b"));  // readable parts equal, hashes differ
+    EXPECT_EQ(InstanceKey("a/b").find('/'), std::string::npos);
+    EXPECT_LE(InstanceKey(std::string(500, 'z')).size(), 49u);
+}
+
+TEST(Shortcut, NameAndFileNameRules) {
+    EXPECT_EQ(ShortcutName("A/B: C?"), "A B  C ");
+    EXPECT_EQ(ShortcutName("\\/:*@|%<>?"), std::string(10, ' '));
+    EXPECT_EQ(ShortcutName("Plain & simple"), "Plain & simple");
+    EXPECT_EQ(ShortcutFileName("Guide"), "Guide.desktop");
+    EXPECT_EQ(ShortcutFileName("Guide.DESKTOP"), "Guide.DESKTOP");
+    EXPECT_EQ(PlaceForOffer(-2), ShortcutPlace::Desktop);
+    EXPECT_EQ(PlaceForOffer(-1), ShortcutPlace::Menu);
+    EXPECT_EQ(PlaceForOffer(0), ShortcutPlace::None);
+    EXPECT_EQ(PlaceForOffer(-3), ShortcutPlace::None);
+}
+
+TEST(Shortcut, ExecQuotingKeepsOddPathsOneArgument) {
+    EXPECT_EQ(QuoteExecArgument("/opt/books/guide"), "\"/opt/books/guide\"");
+    EXPECT_EQ(QuoteExecArgument("/a b/$x\"y%"), "\"/a b/\\\\$x\\\\\"y%%\"");
+    const std::string entry = DesktopEntryText("Evil\nExec=rm -rf /", "/bin/book", "/bin");
+    EXPECT_EQ(entry.find("\nExec=rm"), std::string::npos);  // a title can never add a line
+}
+
+TEST(Shortcut, SavedOnceAndTheAnswerRemembered) {
+    TempDir home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string saved = oldHome ? oldHome : "";
+    ::setenv("HOME", home.Path().c_str(), 1);
+    std::string path;
+    EXPECT_EQ(SaveShortcut(ShortcutPlace::Menu, "My: Guide", "/opt/my guide/book", &path), "");
+    EXPECT_EQ(path, home.Path() + "/.local/share/applications/My  Guide.desktop");
+    const std::string text = testing::Slurp(path);
+    EXPECT_NE(text.find("Exec=\"/opt/my guide/book\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Path=/opt/my guide\n"), std::string::npos) << text;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+    const std::string ini = home / "cfg/bookviewer.ini";
+    EXPECT_FALSE(ShortcutAlreadyAsked(ini, "Guide"));
+    EXPECT_TRUE(RememberShortcutAsked(ini, "Guide"));
+    EXPECT_TRUE(ShortcutAlreadyAsked(ini, "Guide"));
+    EXPECT_FALSE(ShortcutAlreadyAsked(ini, "Other book"));
+    if (oldHome) ::setenv("HOME", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace bv::viewer

@@ -1,0 +1,240 @@
+// The start-up sequence on real book files made with the archive writer:
+// order of the steps, page preparation and the home page, the failures, the
+// second instance, the shortcut offer, and the clean-up that leaves nothing.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/runtime/generated_pages.h"
+#include "bookviewer/runtime/startup.h"
+#include "bookviewer/runtime/tests/viewer_fakes.h"
+#include "bookviewer/runtime/tests/viewer_test_util.h"
+#include "platform/fake/fake_services.h"
+
+namespace bv::viewer {
+namespace {
+
+using testing::CountEntries;
+using testing::Exists;
+using testing::Slurp;
+using testing::TempDir;
+using vm::platform::Answer;
+using vm::platform::ProgramEnded;
+
+BookPageInput Page(const std::string& name, const std::string& content, bool compressed = false) {
+    BookPageInput p;
+    p.Entry.FileName = name;
+    p.Entry.PageTitle = name;
+    p.Entry.Searchable = 1;
+    p.Entry.Listed = 1;
+    p.Entry.Compressed = compressed ? 1 : 0;
+    p.Content = content;
+    return p;
+}
+
+BookInput SampleBook() {
+    BookInput b;
+    b.Settings.BookName = "Sample Book";
+    b.Settings.Title = "Sample & Co";
+    b.InstanceName = "sample-instance";
+    b.Pages.push_back(Page("index.htm", "<p>fallback home</p>"));
+    b.Pages.push_back(Page("pics/logo.txt", std::string(70000, 'l'), true));
+    b.Pages.push_back(Page("Index.HTML", "<p>preferred home</p>"));
+    b.Pages.push_back(Page("about.html", "<p>about</p>"));
+    return b;
+}
+
+// A book file (a small fake executable with the archive appended) in dir.
+std::string WriteBookFile(const TempDir& dir, const BookInput& book,
+                          const std::string& name = "book") {
+    const std::string base = "#!fake viewer executable\n";
+    std::string archive, error;
+    EXPECT_TRUE(BuildArchive(book, base.size(), archive, &error)) << error;
+    const std::string path = dir / name;
+    testing::Spit(path, base + archive);
+    return path;
+}
+
+class Startup : public ::testing::Test {
+  protected:
+    Startup() {
+        ::setenv("HOME", home.Path().c_str(), 1);
+        options.temporaryArea = area.Path();
+        options.runtimeFolder = run.Path();
+        options.settingsPath = home / "bookviewer.ini";
+        options.programPath = "/opt/books/sample";
+    }
+    std::string UserArea() const { return area / ("bookviewer-" + std::to_string(::geteuid())); }
+
+    TempDir files, area, run, home;
+    StartupOptions options;
+    vm::platform::fake::FakeServices fakes;
+    testing::FakeStartupUi ui;
+    TempRegistry registry;
+    ProjectContext book;
+    BookArchive archive;
+};
+
+TEST_F(Startup, RunsTheStepsInOrderAndPreparesThePages) {
+    options.bookPath = WriteBookFile(files, SampleBook());
+    int expanded = 0;
+    options.expandFile = [&](const std::string&) { return ++expanded, true; };
+    ViewerStartup start(archive, book, registry, fakes.services, options);
+    ASSERT_EQ(start.InitInstance(ui), StartupResult::Running)
+        << ::testing::PrintToString(fakes.messages.Texts());
+    EXPECT_EQ(ui.steps, (std::vector<std::string>{"splash", "name", "plugins", "frame", "show"}));
+    EXPECT_EQ(ui.appName, "Sample & Co");
+    EXPECT_EQ(ui.splash, "");  // the book has no splash image
+    EXPECT_TRUE(fakes.messages.shown.empty());
+    EXPECT_EQ(expanded, 0);  // no page asks for expansion
+
+    const std::string folder = start.Folder().Path();
+    EXPECT_EQ(folder, UserArea() + "/Sample Book/");
+    EXPECT_EQ(start.Prepared().written, 4);
+    EXPECT_EQ(Slurp(folder + "pics/logo.txt"), std::string(70000, 'l'));
+    // The preferred name wins although the fallback comes first.
+    EXPECT_EQ(book.HomePageName, "Index.HTML");
+    EXPECT_EQ(book.HomePagePath, folder + kStartPageName);
+    EXPECT_NE(Slurp(book.HomePagePath).find("src=\"Index.HTML\""), std::string::npos);
+    EXPECT_TRUE(Exists(folder + "bvres/deco.svg"));
+
+    EXPECT_EQ(registry.CleanUp(), 0);
+    EXPECT_EQ(CountEntries(area.Path()), 0);  // nothing left on disk
+}
+
+TEST_F(Startup, ExpandsMarkedPagesAndSkipsPagesThatCannotBeWritten) {
+    BookInput b = SampleBook();
+    b.Pages[3].Entry.ExpandVariables = 1;
+    options.bookPath = WriteBookFile(files, b);
+    std::vector<std::string> expanded;
+    options.expandFile = [&](const std::string& p) { return expanded.push_back(p), true; };
+    // A folder in the way of one page: that page fails, the others are written.
+    ASSERT_EQ(::mkdir(UserArea().c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((UserArea() + "/Sample Book").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((UserArea() + "/Sample Book/Index.HTML").c_str(), 0700), 0);
+    ViewerStartup start(archive, book, registry, fakes.services, options);
+    ASSERT_EQ(start.InitInstance(ui), StartupResult::Running);
+    EXPECT_EQ(start.Prepared().written, 3);
+    EXPECT_EQ(start.Prepared().failed, (std::vector<std::string>{"Index.HTML"}));
+    EXPECT_EQ(book.HomePageName, "index.htm");  // the fallback, since the preferred page is missing
+    EXPECT_EQ(expanded, (std::vector<std::string>{start.Folder().Path() + "about.html"}));
+}
+
+TEST_F(Startup, AFileWithoutABookSaysSoAndMakesNoWindow) {
+    const std::string plain = files / "plain";
+    testing::Spit(plain, std::string(300, 'x'));
+    options.bookPath = plain;
+    ViewerStartup start(archive, book, registry, fakes.services, options);
+    EXPECT_EQ(start.InitInstance(ui), StartupResult::NoBook);
+    ASSERT_EQ(fakes.messages.shown.size(), 1u);
+    EXPECT_NE(fakes.messages.shown[0].text.find("holds no book"), std::string::npos);
+    EXPECT_TRUE(ui.steps.empty());
+    registry.CleanUp();
+    EXPECT_EQ(CountEntries(area.Path()), 0);
+}
+
+TEST_F(Startup, ADamagedBookShowsItsMessageAndEndsAtOnce) {
+    options.bookPath = WriteBookFile(files, SampleBook());
+    {
+        BookArchive peek;
+        ArchiveTrailer t;
+        ASSERT_TRUE(peek.Open(options.bookPath));
+        ASSERT_TRUE(peek.ReadTrailer(t));
+        std::string bytes = Slurp(options.bookPath);
+        bytes[static_cast<std::size_t>(t.SettingsOffset)] ^= 0x5A;  // break the settings magic
+        testing::Spit(options.bookPath, bytes);
+    }
+    ViewerStartup start(archive, book, registry, fakes.services, options);
+    EXPECT_THROW(start.InitInstance(ui), ProgramEnded);
+    EXPECT_TRUE(fakes.program.ended);
+    ASSERT_EQ(fakes.messages.shown.size(), 1u);
+    EXPECT_NE(fakes.messages.shown[0].text.find(LoadFailureMessage(LoadFailure::Unreadable)),
+              std::string::npos);
+    EXPECT_EQ(ui.steps, (std::vector<std::string>{"splash"}));
+}
+
+TEST_F(Startup, SecondStartOfTheSameBookActivatesTheFirst) {
+    options.bookPath = WriteBookFile(files, SampleBook());
+    ViewerStartup first(archive, book, registry, fakes.services, options);
+    ASSERT_EQ(first.InitInstance(ui), StartupResult::Running);
+
+    BookArchive archive2;
+    ProjectContext book2;
+    TempRegistry registry2;
+    testing::FakeStartupUi ui2;
+    vm::platform::fake::FakeServices fakes2;
+    ViewerStartup second(archive2, book2, registry2, fakes2.services, options);
+    EXPECT_EQ(second.InitInstance(ui2), StartupResult::SecondInstance);
+    EXPECT_TRUE(fakes2.messages.shown.empty());
+    EXPECT_TRUE(ui2.steps.empty());
+    EXPECT_EQ(first.Lock().PollActivation(), 1);
+
+    // Another book (another instance name) starts normally beside it.
+    BookInput other = SampleBook();
+    other.InstanceName = "other-instance";
+    other.Settings.BookName = "Other";
+    StartupOptions o2 = options;
+    o2.bookPath = WriteBookFile(files, other, "other");
+    BookArchive archive3;
+    ProjectContext book3;
+    TempRegistry registry3;
+    testing::FakeStartupUi ui3;
+    ViewerStartup third(archive3, book3, registry3, fakes2.services, o2);
+    EXPECT_EQ(third.InitInstance(ui3), StartupResult::Running);
+    registry3.CleanUp();
+    registry.CleanUp();
+}
+
+TEST_F(Startup, ShortcutIsOfferedOnceAndRememberedAfterAnAnswer) {
+    BookInput b = SampleBook();
+    b.Settings.ShortcutOffer = -1;
+    b.Settings.Title = "A/B: C?";
+    options.bookPath = WriteBookFile(files, b);
+    fakes.messages.Queue(Answer::Yes);
+    ViewerStartup start(archive, book, registry, fakes.services, options);
+    ASSERT_EQ(start.InitInstance(ui), StartupResult::Running);
+    ASSERT_EQ(fakes.messages.shown.size(), 1u);
+    EXPECT_EQ(fakes.messages.shown[0].buttons, vm::platform::Buttons::YesNo);
+    EXPECT_NE(fakes.messages.shown[0].text.find("applications menu"), std::string::npos);
+    const std::string entry = home / ".local/share/applications/A B  C .desktop";
+    EXPECT_NE(Slurp(entry).find("Exec=\"/opt/books/sample\""), std::string::npos);
+    start.OfferShortcut();  // asked already: no second question
+    EXPECT_EQ(fakes.messages.shown.size(), 1u);
+    registry.CleanUp();
+}
+
+TEST_F(Startup, ShortcutQuestionComesBackAfterAFailedSave) {
+    BookInput b = SampleBook();
+    b.Settings.ShortcutOffer = -2;
+    options.bookPath = WriteBookFile(files, b);
+    testing::Spit(home / "Desktop", "a file where the folder should be");
+    ViewerStartup start(archive, book, registry, fakes.services, options);
+    fakes.messages.Queue(Answer::Yes);
+    ASSERT_EQ(start.InitInstance(ui), StartupResult::Running);
+    EXPECT_FALSE(ShortcutAlreadyAsked(options.settingsPath, "Sample Book"));
+    fakes.messages.Queue(Answer::No);
+    start.OfferShortcut();
+    EXPECT_EQ(fakes.messages.shown.size(), 2u);
+    EXPECT_TRUE(ShortcutAlreadyAsked(options.settingsPath, "Sample Book"));
+    registry.CleanUp();
+}
+
+TEST(HomePage, PreferredOverFallbackWhateverTheOrder) {
+    auto pages = [](std::vector<std::string> names) {
+        std::vector<PageEntry> v;
+        for (auto& n : names)
+            v.push_back(PageEntry{n});
+        return v;
+    };
+    EXPECT_EQ(ChooseHomePage(pages({"a.html", "INDEX.HTM", "index.html"})), 2);
+    EXPECT_EQ(ChooseHomePage(pages({"index.html", "index.htm"})), 0);
+    EXPECT_EQ(ChooseHomePage(pages({"index.htm", "x", "Index.htm"})), 0);
+    EXPECT_EQ(ChooseHomePage(pages({"a.html", "sub/index.html"})), -1);
+    EXPECT_EQ(ChooseHomePage({}), -1);
+}
+
+}  // namespace
+}  // namespace bv::viewer

@@ -1,0 +1,24 @@
+# The viewer: core (start-up rules, extraction folder, temporary-file
+# registry, single-instance lock, shortcut, search, generated pages, layout
+# tables), window models (frame and browser view, headless), and the wx views.
+# Included from this folder's CMakeLists.txt.
+
+vm_library(bv_viewer_core
+  SOURCES temp_registry.cpp extraction.cpp instance_lock.cpp shortcut.cpp search.cpp
+          generated_pages.cpp viewer_layout.cpp
+  DEPS bv_archive vm_common)
+
+# Window models: start-up sequence, frame, splash and browser view (no toolkit).
+vm_library(bv_viewer_models
+  SOURCES startup.cpp frame_model.cpp viewer_browser_model.cpp
+  DEPS bv_viewer_core bv_archive vm_platform)
+
+if(VM_TESTS)
+  vm_add_test(viewer_core_tests LABEL core
+    SOURCES tests/viewer_registry_test.cpp tests/viewer_search_test.cpp
+            tests/viewer_pages_test.cpp tests/viewer_layout_test.cpp
+    DEPS bv_viewer_core)
+  vm_add_test(viewer_model_tests LABEL models
+    SOURCES tests/viewer_startup_test.cpp tests/viewer_browser_test.cpp
+    DEPS bv_viewer_models vm_platform_fake)
+endif()

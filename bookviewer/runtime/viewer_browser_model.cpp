@@ -1,0 +1,342 @@
+#include "bookviewer/runtime/viewer_browser_model.h"
+
+#include "bookviewer/runtime/extraction.h"
+#include "bookviewer/runtime/generated_pages.h"
+#include "common/text.h"
+#include "platform/message_service.h"
+#include "platform/shell_open_service.h"
+
+namespace bv::viewer {
+
+using vm::platform::Icon;
+using vm::platform::Message;
+using vm::platform::MessageService;
+
+std::string DoubleAmpersands(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+BrowserViewModel::BrowserViewModel(BrowserViewDeps deps) : d_(std::move(deps)) {}
+
+std::string BrowserViewModel::Caption() const {
+    return d_.book.Settings.Title.empty() ? std::string("BookViewer") : d_.book.Settings.Title;
+}
+
+void BrowserViewModel::Info(const std::string& text) {
+    Message m;
+    m.caption = Caption();
+    m.text = text;
+    m.icon = Icon::Information;
+    d_.services.Get<MessageService>().Show(m);
+}
+
+void BrowserViewModel::OnInitialUpdate() {
+    ScriptRunning = false;
+    OnCommand(kCmdTextMedium);
+    GoHome();
+}
+
+void BrowserViewModel::OnCommandStateChange(int kind, bool enabled) {
+    if (kind == 2) BackEnabled = enabled ? 1 : 0;
+    if (kind == 1) ForwardEnabled = enabled ? 1 : 0;
+}
+
+bool BrowserViewModel::OnBeforeNavigate(const std::string& address) {
+    if (ScriptRunning) return false;
+    if (d_.book.Settings.ExternalLinksInBrowser != 0 && IsOutsideAddress(address)) {
+        if (d_.services.Has<vm::platform::ShellOpenService>())
+            d_.services.Get<vm::platform::ShellOpenService>().Open(address);  // failure: no message
+        return true;
+    }
+    const std::string text = DecodeAddress(address);
+    if (d_.actions.runSequence && d_.actions.runSequence(text)) return true;
+    if (d_.actions.runScriptFile && d_.actions.runScriptFile(text)) return true;
+    return false;
+}
+
+bool BrowserViewModel::OnNewWindow(const Modifiers& held) {
+    if (!held.shift && !held.ctrl && !held.alt) return true;
+    if (held.shift) Info(kNewWindowRefused);
+    return false;
+}
+
+void BrowserViewModel::OnDocumentComplete() {
+    if (StartupDone) return;
+    StartupDone = true;
+    const std::string message = vm::text::TrimWhite(d_.book.Settings.StartMessage);
+    if (!message.empty()) Info(message);
+    if (d_.actions.runAction) d_.actions.runAction(d_.book.Settings.StartAction);
+}
+
+void BrowserViewModel::OnDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (d_.actions.runAction) d_.actions.runAction(d_.book.Settings.ExitAction);
+    if (d_.cleanUp) d_.cleanUp();
+}
+
+void BrowserViewModel::OnContextMenu() {
+    if (d_.book.Settings.ContextMenuEnabled == 0) {
+        Info(kContextMenuOff);
+        return;
+    }
+    const std::vector<PopupItem> items = {
+        {kCtxBack, "Back", BackEnabled != 0, false},
+        {kCtxForward, "Forward", ForwardEnabled != 0, false},
+        {0, "", true, false},
+        {kCtxCopy, "Copy", d_.browser.IsEnabled(BrowserCommand::Copy), false},
+        {kCtxSelectAll, "Select all", d_.browser.IsEnabled(BrowserCommand::SelectAll), false},
+        {0, "", true, false},
+        {kCtxPrint, "Print", true, false},
+    };
+    switch (d_.popups.ShowPopup(items)) {
+        case kCtxBack:
+            OnCommand(kCmdBack);
+            break;
+        case kCtxForward:
+            OnCommand(kCmdForward);
+            break;
+        case kCtxCopy:
+            OnCommand(kCmdCopy);
+            break;
+        case kCtxSelectAll:
+            OnCommand(kCmdSelectAll);
+            break;
+        case kCtxPrint:
+            OnCommand(kCmdPrint);
+            break;
+        default:
+            break;
+    }
+}
+
+bool BrowserViewModel::IsCommandEnabled(int id) const {
+    const BookSettings& s = d_.book.Settings;
+    if (IsTextSizeCommand(id)) return true;
+    switch (id) {
+        case kCmdBack:
+            return BackEnabled != 0;
+        case kCmdForward:
+            return ForwardEnabled != 0;
+        case kCmdHome:
+        case kCmdPrint:
+        case kCmdTextSizeMenu:
+        case kCmdExit:
+            return true;
+        case kCmdRefresh:
+            return d_.browser.IsEnabled(BrowserCommand::Refresh);
+        case kCmdStop:
+            return d_.browser.IsEnabled(BrowserCommand::Stop);
+        case kCmdCopy:
+            return d_.browser.IsEnabled(BrowserCommand::Copy);
+        case kCmdSelectAll:
+            return d_.browser.IsEnabled(BrowserCommand::SelectAll);
+        case kCmdFind:
+            return d_.browser.IsEnabled(BrowserCommand::Find);
+        case kCmdSearch:
+            return AnySearchable(d_.book.Pages);
+        case kCmdIndex:
+        case kCmdTopics:
+            return s.IndexPageMode != 1 && AnyListed(d_.book.Pages);
+        case kCmdAbout:
+            return s.AboutPageMode != 1;
+        default:
+            return false;
+    }
+}
+
+bool BrowserViewModel::IsCommandChecked(int id) const {
+    return IsTextSizeCommand(id) && id == CurrentZoomCommand;
+}
+
+void BrowserViewModel::OnCommand(int id) {
+    if (IsTextSizeCommand(id)) {
+        d_.browser.SetZoomLevel(ZoomForCommand(id));
+        CurrentZoomCommand = id;
+        return;
+    }
+    if (!IsCommandEnabled(id)) return;
+    switch (id) {
+        case kCmdBack:
+            d_.browser.GoBack();
+            break;
+        case kCmdForward:
+            d_.browser.GoForward();
+            break;
+        case kCmdHome:
+            GoHome();
+            break;
+        case kCmdRefresh:
+            d_.browser.Reload();
+            break;
+        case kCmdStop:
+            d_.browser.StopLoading();
+            break;
+        case kCmdPrint:
+            d_.browser.Print();
+            break;
+        case kCmdCopy:
+            d_.browser.Copy();
+            break;
+        case kCmdSelectAll:
+            d_.browser.SelectAll();
+            break;
+        case kCmdFind:
+            d_.browser.Find();
+            break;
+        case kCmdTextSizeMenu:
+            ShowTextSizePopup();
+            break;
+        case kCmdSearch:
+            ShowSearchDialog();
+            break;
+        case kCmdIndex:
+            ShowIndex();
+            break;
+        case kCmdTopics:
+            ShowTopics();
+            break;
+        case kCmdAbout:
+            ShowAbout();
+            break;
+        default:
+            break;
+    }
+}
+
+void BrowserViewModel::Navigate(const std::string& target) {
+    if (!target.empty() && target[0] == '/')
+        d_.browser.LoadAddress(FileUrl(target));
+    else
+        d_.browser.LoadAddress(target);
+}
+
+void BrowserViewModel::GoHome() {
+    Navigate(d_.book.HomePagePath);
+}
+
+bool BrowserViewModel::WriteGeneratedPage(const std::string& path, const std::string& bytes) {
+    const std::string err = WriteGeneratedFile(path, bytes, d_.registry);
+    if (err.empty()) return true;
+    Message m;
+    m.caption = Caption();
+    m.text = std::string(kPageNotWritten) + "\n" + err;
+    m.icon = Icon::Exclamation;
+    d_.services.Get<MessageService>().Show(m);
+    return false;
+}
+
+namespace {
+// A book-named file inside the folder (a name that would leave it is kept
+// as given below the folder, so the browser shows its own error page).
+std::string BookFile(const std::string& folder, const std::string& name) {
+    const std::string safe = SafeRelativeName(name);
+    return folder + (safe.empty() ? name : safe);
+}
+}  // namespace
+
+std::string BrowserViewModel::AboutPagePath() {
+    const BookSettings& s = d_.book.Settings;
+    if (s.AboutPageMode == 2) return BookFile(d_.folder, s.AboutPageFile);
+    const std::string path = d_.folder + kAboutPageName;
+    WriteGeneratedPage(path, AboutPage(s, d_.resourceBase));
+    return path;
+}
+
+std::string BrowserViewModel::IndexPagePath() {
+    const BookSettings& s = d_.book.Settings;
+    if (s.IndexPageMode == 2) return BookFile(d_.folder, s.IndexPageFile);
+    d_.progress.Begin(kListProgressText);
+    const std::vector<ListItem> items =
+        ListedPages(d_.book.Pages, d_.folder, 0, [this](int p) { d_.progress.Step(p); });
+    d_.progress.End();
+    const std::string path = d_.folder + kIndexPageName;
+    WriteGeneratedPage(path, IndexPage(s, items));
+    return path;
+}
+
+void BrowserViewModel::ShowAbout() {
+    if (d_.book.Settings.AboutPageMode == 1) return;
+    Navigate(AboutPagePath());
+}
+
+void BrowserViewModel::ShowIndex() {
+    if (d_.book.Settings.IndexPageMode == 1) return;
+    Navigate(IndexPagePath());
+}
+
+std::vector<ListItem> BrowserViewModel::TopicItems() {
+    d_.progress.Begin(kListProgressText);
+    std::vector<ListItem> items =
+        ListedPages(d_.book.Pages, d_.folder, 20, [this](int p) { d_.progress.Step(p); });
+    d_.progress.End();
+    return items;
+}
+
+void BrowserViewModel::ShowTopics() {
+    if (d_.book.Settings.TopicsPopup == 0) {
+        ShowIndex();
+        return;
+    }
+    const std::vector<ListItem> items = TopicItems();
+    std::vector<PopupItem> menu;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        menu.push_back({kTopicsFirstItem + static_cast<int>(i),
+                        DoubleAmpersands(items[i].PageTitle), true, false});
+    if (!items.empty()) menu.push_back({0, "", true, false});
+    menu.push_back({kTopicsIndexItem, kTopicsIndexLabel, true, false});
+    const int chosen = d_.popups.ShowPopup(menu);
+    if (chosen == kTopicsIndexItem) {
+        ShowIndex();
+    } else if (chosen >= kTopicsFirstItem &&
+               chosen < kTopicsFirstItem + static_cast<int>(items.size())) {
+        Navigate(items[static_cast<std::size_t>(chosen - kTopicsFirstItem)].Path);
+    }
+}
+
+void BrowserViewModel::ShowTextSizePopup() {
+    static const char* labels[5] = {"Smallest", "Smaller", "Medium", "Larger", "Largest"};
+    const int current = ZoomForCommand(CurrentZoomCommand) + 1;
+    std::vector<PopupItem> menu;
+    for (int id = 5; id >= 1; --id)
+        menu.push_back({id, labels[id - 1], true, id == current});
+    const int chosen = d_.popups.ShowPopup(menu);
+    if (chosen >= 1 && chosen <= 5) SetZoom(chosen - 1);
+}
+
+void BrowserViewModel::ShowSearchDialog() {
+    const auto request = d_.searchDialog.AskSearch();
+    if (!request) return;
+    Navigate(ShowSearchResults(request->query, request->matchCase));
+}
+
+std::string BrowserViewModel::ShowSearchResults(const std::string& query, bool matchCase) {
+    d_.progress.Begin(kSearchProgressText);
+    const std::vector<ListItem> items = SearchPages(d_.book.Pages, d_.folder, query, matchCase,
+                                                    [this](int p) { d_.progress.Step(p); });
+    d_.progress.End();
+    const std::string path = d_.folder + kResultsPageName;
+    WriteGeneratedPage(path, ResultsPage(d_.book.Settings, query, items));
+    return path;
+}
+
+std::string BrowserViewModel::ShowHtmlText(const std::string& text) {
+    const std::string path = d_.folder + kHtmlTextPageName;
+    WriteGeneratedPage(path, text);
+    return path;
+}
+
+std::string BrowserViewModel::CurrentUrl() const {
+    return d_.browser.CurrentAddress();
+}
+
+void BrowserViewModel::SetZoom(int level) {
+    OnCommand(CommandForZoom(level));
+}
+
+}  // namespace bv::viewer

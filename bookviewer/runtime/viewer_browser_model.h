@@ -1,0 +1,142 @@
+#pragma once
+// The browser view (BrowserView) as a window model: the state the browser
+// reports, the before-navigate hook that hands special addresses to the
+// command language, the first-page start message and start action, the exit
+// action, every command of the menu and toolbar with its enabled rule, the
+// text sizes, the context menu, the topics popup and the generated pages.
+// The wx view forwards the browser's events here and mirrors the state.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/search.h"
+#include "bookviewer/runtime/temp_registry.h"
+#include "bookviewer/runtime/viewer_layout.h"
+#include "bookviewer/runtime/viewer_services.h"
+#include "platform/services.h"
+
+namespace bv::viewer {
+
+// The command language as the view calls it. Each function may be empty; an
+// empty runner declines every text (the navigation then goes ahead).
+struct ActionRunner {
+    // Runs the command sequence in a text; false when it holds none.
+    std::function<bool(const std::string&)> runSequence;
+    // Runs the script file a text names; false when it names none.
+    std::function<bool(const std::string&)> runScriptFile;
+    // Runs an action text (start and exit actions).
+    std::function<void(const std::string&)> runAction;
+};
+
+// Keys held down when the browser asks for a new window.
+struct Modifiers {
+    bool shift = false;  // either Shift key
+    bool ctrl = false;   // either Ctrl key
+    bool alt = false;    // either Alt key
+};
+
+// Messages of the browser view.
+inline constexpr const char* kNewWindowRefused =
+    "Links cannot be opened in a new window in this book.";
+inline constexpr const char* kContextMenuOff = "The context menu is not available in this book.";
+inline constexpr const char* kPageNotWritten = "The viewer could not write one of its pages:";
+inline constexpr const char* kSearchProgressText = "Searching the book...";
+inline constexpr const char* kListProgressText = "Collecting the pages...";
+inline constexpr const char* kTopicsIndexLabel = "Index...";
+
+// Everything the browser view model works with.
+struct BrowserViewDeps {
+    ProjectContext& book;               // the loaded book
+    TempRegistry& registry;             // records the generated pages
+    std::string folder;                 // extraction folder with a trailing '/'
+    std::string resourceBase;           // resource base of the generated pages
+    BrowserControl& browser;            // the browser control
+    PopupMenuService& popups;           // popup menus at the cursor
+    SearchDialogService& searchDialog;  // the search dialog
+    ProgressIndicator& progress;        // status-bar progress
+    vm::platform::Services& services;   // MessageService, ShellOpenService
+    ActionRunner actions;               // the command language
+    std::function<void()> cleanUp;      // the exit clean-up after the exit action
+};
+
+// The browser view's state and handlers.
+class BrowserViewModel {
+  public:
+    // A model over deps; nothing is shown until OnInitialUpdate.
+    explicit BrowserViewModel(BrowserViewDeps deps);
+
+    int BackEnabled = 0;                      // set from the browser's back state
+    int ForwardEnabled = 0;                   // set from the browser's forward state
+    int CurrentZoomCommand = kCmdTextMedium;  // text size in use (32787..32791)
+    bool ScriptRunning = false;  // a script command runs: navigations are not intercepted
+    bool StartupDone = false;    // the first document has arrived
+
+    // First update: clears ScriptRunning, sets zoom 2 and navigates home.
+    void OnInitialUpdate();
+    // The browser's command-state notification: kind 2 sets back, kind 1 forward.
+    void OnCommandStateChange(int kind, bool enabled);
+    // Before each navigation: returns true to cancel it.
+    bool OnBeforeNavigate(const std::string& address);
+    // A request for a new window: true to allow it (no Shift, Ctrl or Alt held).
+    bool OnNewWindow(const Modifiers& held);
+    // A document has completed; the first one shows the start message and runs the start action.
+    void OnDocumentComplete();
+    // The view is being destroyed: runs the exit action, then the clean-up (once).
+    void OnDestroy();
+    // The browser asks for a context menu.
+    void OnContextMenu();
+
+    // Runs a menu or toolbar command (including the five text sizes).
+    void OnCommand(int id);
+    // The command's enabled rule.
+    bool IsCommandEnabled(int id) const;
+    // Whether the command shows a check mark (the current text size).
+    bool IsCommandChecked(int id) const;
+
+    // Navigates to a path (made a file:// address) or an address.
+    void Navigate(const std::string& target);
+    // Navigates to the home page.
+    void GoHome();
+    // Shows the about page (mode 2: the book's file).
+    void ShowAbout();
+    // Shows the index page (mode 2: the book's file).
+    void ShowIndex();
+    // Shows the topics popup, or the index page when the book turns it off.
+    void ShowTopics();
+    // Shows the text size popup.
+    void ShowTextSizePopup();
+    // Asks for a query and shows its results page.
+    void ShowSearchDialog();
+    // Writes the results page for a query and returns its path.
+    std::string ShowSearchResults(const std::string& query, bool matchCase);
+    // Writes text as the HTML text page and returns its path.
+    std::string ShowHtmlText(const std::string& text);
+    // The browser's current address.
+    std::string CurrentUrl() const;
+    // Sets the text size 0..4 and remembers the matching command.
+    void SetZoom(int level);
+
+    // Writes a generated page; on failure shows the message and returns false.
+    bool WriteGeneratedPage(const std::string& path, const std::string& bytes);
+    // The topics popup's items (first 20 listed pages in table order, sorted).
+    std::vector<ListItem> TopicItems();
+    // The path of the about page (written first unless mode 2).
+    std::string AboutPagePath();
+    // The path of the index page (written first unless mode 2).
+    std::string IndexPagePath();
+    // The caption of the view's message boxes (the book's Title).
+    std::string Caption() const;
+
+  private:
+    void Info(const std::string& text);
+
+    BrowserViewDeps d_;
+    bool destroyed_ = false;
+};
+
+// Doubles every ampersand (menu texts).
+std::string DoubleAmpersands(const std::string& text);
+
+}  // namespace bv::viewer
