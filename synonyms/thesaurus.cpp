@@ -1,0 +1,123 @@
+#include "synonyms/thesaurus.h"
+
+#include "common/appdir.h"
+#include "common/numeric.h"
+#include "common/profile.h"
+#include "common/text.h"
+#include "platform/page_fetch_service.h"
+#include "platform/program_service.h"
+#include "synonyms/frm_confirm_options.h"
+#include "synonyms/frm_suggestions.h"
+#include "synonyms/inflection.h"
+
+namespace vm::synonyms {
+
+ThesaurusSettings ReadThesaurusSettings(const std::string& appFolder) {
+    ThesaurusSettings s;
+    const std::string ini = appdir::Join(appFolder, "SETTINGS.INI");
+    auto read = [&](const char* key) {
+        return profile::GetString(ini, "URL", key, "", 2048, profile::Unit::CodePoints);
+    };
+    s.searchAddress = read("ThesaurusUrl");
+    if (const auto secs = numeric::ParseNumber(read("ThesaurusTimeout"));
+        secs && *secs >= 0 && *secs <= 3600)
+        s.timeoutMs = static_cast<int>(*secs * 1000.0);
+    s.offline = text::EqualsNoCase(read("ThesaurusSource"), "offline");
+    return s;
+}
+
+ThesaurusLookup::ThesaurusLookup(engine::Engine& engine, const platform::Services& services,
+                                 ThesaurusSettings settings)
+    : engine_(engine), services_(services), settings_(std::move(settings)) {}
+
+ThesaurusLookup::~ThesaurusLookup() = default;
+
+std::string ThesaurusLookup::LookupThesaurus(const std::string& word, const std::string& suffix,
+                                             int listNumber, int rowNumber) {
+    allEntries_.clear();
+    lastError_.clear();
+    return LookupStep(word, suffix, listNumber, rowNumber);
+}
+
+std::string ThesaurusLookup::LookupStep(const std::string& word, const std::string& suffix,
+                                        int listNumber, int rowNumber) {
+    if (engine_.bCancelled) return {};
+    const std::string page = LoadPageText(word);
+    std::string result = ParseThesaurusPage(word, suffix, page, listNumber, rowNumber);
+    if (result.empty()) {
+        // Every retry works on a strictly shorter word, so the retries end.
+        const auto split = SplitSuffix(word);
+        if (!split[0].empty() && split[0] != word) {
+            result = LookupStep(split[0], split[1], listNumber, rowNumber);
+            if (!result.empty()) result = ReinflectList(result, split[1]);
+        }
+    }
+    return result;
+}
+
+std::string ThesaurusLookup::LoadPageText(const std::string& word) {
+    if (settings_.UsesOffline()) {
+        if (!offline_)
+            offline_ =
+                std::make_unique<OfflineThesaurus>(settings_.offlineIndex, settings_.offlineData);
+        std::string page = offline_->PageText(word);
+        if (!offline_->Error().empty()) lastError_ = offline_->Error();
+        return page;
+    }
+    if (!services_.Has<platform::PageFetchService>()) {
+        lastError_ = "no page browser is available for the online thesaurus";
+        return {};
+    }
+    auto& fetch = services_.Get<platform::PageFetchService>();
+    auto* program = services_.Has<platform::ProgramService>()
+                        ? &services_.Get<platform::ProgramService>()
+                        : nullptr;
+    fetch.Stop();
+    fetch.Navigate(RequestAddress(settings_.searchAddress, word), settings_.timeoutMs);
+    // Wait for the page, letting the user interface run; Cancel stops the wait.
+    while (!fetch.Poll()) {
+        if (program) program->ProcessPendingEvents();
+        if (engine_.bCancelled) {
+            fetch.Stop();
+            lastError_ = "the lookup was cancelled";
+            return {};
+        }
+    }
+    const platform::PageLoad load = fetch.Result();
+    if (load.state != platform::PageLoadState::Complete) {
+        lastError_ = load.error.empty() ? "the page could not be loaded" : load.error;
+        return {};
+    }
+    return load.bodyText;
+}
+
+std::string ThesaurusLookup::ParseThesaurusPage(const std::string& word, const std::string& suffix,
+                                                const std::string& pageText, int listNumber,
+                                                int rowNumber) {
+    const ParsedPage parsed = ParsePageText(pageText, suffix);
+    if (parsed.entries.empty()) return {};
+    lastEntries_.clear();
+    for (const auto& e : parsed.entries) {
+        ThesaurusEntry shown{text::TrimSpaces(e.headword), text::TrimSpaces(e.synonyms)};
+        lastEntries_.push_back(shown);
+        allEntries_.push_back(std::move(shown));
+    }
+    const bool dontPrompt = suggestions_ == nullptr || suggestions_->chkDontPrompt.value;
+    if (!dontPrompt && !engine_.bCancelled && presenter_ != nullptr) {
+        frmConfirmOptions form(suggestions_);
+        suggestions_->lblActiveWord.caption = word;
+        suggestions_->Refresh();
+        form.lblSuggestLabel.caption = ConfirmQuestion(word, suffix);
+        form.lblList.caption = std::to_string(listNumber);
+        form.lblItem.caption = std::to_string(rowNumber);
+        form.caption = ConfirmCaption(word);
+        const auto& tokens = listNumber == 1 ? engine_.sContentWords : engine_.sTitleWords;
+        form.lblSuggestSentence.caption = ContextLine(tokens, rowNumber);
+        for (const auto& e : lastEntries_)
+            form.AddEntry(e.headword, e.synonyms);
+        presenter_->ShowModal(form);
+    }
+    return parsed.result;
+}
+
+}  // namespace vm::synonyms
