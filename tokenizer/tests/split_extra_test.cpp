@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/codepage.h"
 #include "common/fileio.h"
 #include "platform/fake/fake_services.h"
 #include "tokenizer/tests/reference_split.h"
@@ -618,6 +619,25 @@ TEST_F(SaveTest, FailureToWriteReachesTheCallerAndKeepsTheOldFile) {
     }
     EXPECT_THROW(s.SaveSortedTokenArrayToFile(dir_.string()), std::runtime_error) << "a folder";
     EXPECT_TRUE(std::filesystem::is_directory(dir_));
+}
+
+using CodePageTest = TempDir;
+
+// Files are in the configured code page: read through FromAnsi, written through ToAnsi.
+TEST_F(CodePageTest, SingleByteCodePageForFilesOnly) {
+    ASSERT_TRUE(codepage::SetActive("CP1252"));
+    struct Restore {
+        ~Restore() { codepage::SetActive(""); }
+    } restore;
+    FakeServices fake;
+    clsSplitExtra s(&fake.services);
+    s.AddDelimiter(" ", DELIM_Separate);
+    s.AddDelimiter("\u00E9", DELIM_Separate);
+    s.SplitFile(Write("in.txt", "caf\xE9 ok"));
+    EXPECT_EQ(AllTokens(s), (Tokens{"caf", "\u00E9", " ", "ok"}));
+    s.SaveTokenArrayToFile(Path("out.txt"));
+    EXPECT_EQ(*fileio::ReadFile(Path("out.txt")),
+              "Token Listing - Total Tokens: 4\r\ncaf\r\n\xE9\r\n \r\nok\r\n");
 }
 
 TEST(Transfer, CopiesTheTokensInTextOrder) {
