@@ -1,0 +1,61 @@
+// verbamill-cli sql: INSERT INTO statements of generated variants, as the SQL export window writes
+// them.
+#include <cstdio>
+#include <memory>
+
+#include "cli/cli_context.h"
+#include "common/numeric.h"
+#include "export/engine_variants.h"
+#include "export/export_file.h"
+#include "export/sql_export.h"
+
+namespace vm::cli {
+
+namespace {
+struct SqlOptions {
+    ArticleOptions article;
+    std::string file, table, titleField, articleField;
+    std::string count = "10";
+    std::string style = "mysql";
+};
+}  // namespace
+
+void RegisterSql(CLI::App& app, CliContext& ctx) {
+    auto opts = std::make_shared<SqlOptions>();
+    auto* cmd = app.add_subcommand(
+        "sql",
+        "Write COUNT \"INSERT INTO\" statements, one per line ending in CR LF: the article itself "
+        "first, then generated variants. Values are quoted so that the database reads them back "
+        "unchanged: --style mysql (double quotes, backslash escapes; MySQL and MariaDB) or "
+        "standard (single quotes doubled; SQLite, PostgreSQL).");
+    opts->article.Add(cmd);
+    cmd->add_option("--file", opts->file, "the SQL file to write")->required();
+    cmd->add_option("--table", opts->table, "the table name")->required();
+    cmd->add_option("--title-field", opts->titleField, "the column of the title")->required();
+    cmd->add_option("--article-field", opts->articleField, "the column of the contents")
+        ->required();
+    cmd->add_option("--count", opts->count, "number of statements")->capture_default_str();
+    cmd->add_option("--style", opts->style, "how values are quoted")
+        ->check(CLI::IsMember({"mysql", "standard"}))
+        ->capture_default_str();
+    cmd->callback([&ctx, opts] {
+        if (auto problem = exporter::SqlInputProblem(opts->file, opts->table, opts->titleField,
+                                                     opts->articleField, opts->count))
+            throw Failure(*problem);
+        const int n = *numeric::ParseCount(opts->count, -32768, 32767);
+        ctx.PrepareArticle(opts->article, true, true);
+        exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles,
+                                      exporter::EngineGenerator(ctx.Engine())};
+        std::string articleField = opts->articleField;
+        const exporter::SqlText sql =
+            exporter::BuildSqlText(link, opts->table, opts->titleField, articleField, n,
+                                   *exporter::ParseSqlStyle(opts->style));
+        if (sql.statements == 0)
+            throw Failure("no statement was made (the count is 0 or less), so no file was written");
+        const std::string error = exporter::WriteExportFile(opts->file, sql.text);
+        if (!error.empty()) throw Failure(error);
+        std::printf("File Saved as %s\n", opts->file.c_str());
+    });
+}
+
+}  // namespace vm::cli
