@@ -3,6 +3,13 @@
 
 #include "cli/cli_context.h"
 
+namespace vm::cli {
+// The output commands (cmd_sql.cpp, cmd_rss.cpp, cmd_site.cpp).
+void RegisterSql(CLI::App& app, CliContext& ctx);
+void RegisterRss(CLI::App& app, CliContext& ctx);
+void RegisterSite(CLI::App& app, CliContext& ctx);
+}  // namespace vm::cli
+
 int main(int argc, char** argv) {
     using namespace vm::cli;
     CLI::App app{"verbamill-cli: make distinct versions of one article from the shell"};
@@ -12,7 +19,8 @@ int main(int argc, char** argv) {
     ctx.AddGlobalOptions(app);
 
     // One registration per command file.
-    for (auto registerCommand : {RegisterTokens, RegisterSpin, RegisterWords})
+    for (auto registerCommand : {RegisterTokens, RegisterSpin, RegisterWords,
+                                 RegisterSql, RegisterRss, RegisterSite})
         registerCommand(app, ctx);
 
     try {
