@@ -166,6 +166,7 @@ TimerService::TimerId WxTimerService::Start(int intervalMs, bool oneShot,
     auto wrapped = [this, id, oneShot, f = std::move(onTick)] {
         if (oneShot) Stop(id);
         if (f) f();
+        if (afterTick) afterTick();
     };
     auto tick = std::make_unique<Tick>(std::move(wrapped));
     if (oneShot)
@@ -216,6 +217,7 @@ void WxProgramService::RemoveHook(int id) {
 }
 
 WxServices::WxServices() {
+    timers.afterTick = [this] { program.RunHooks(); };
     services.Provide<MessageService>(messages);
     services.Provide<FileDialogService>(files);
     services.Provide<FolderPickerService>(folders);

@@ -57,6 +57,8 @@ class WxTimerService : public TimerService {
     ~WxTimerService() override;
     TimerId Start(int intervalMs, bool oneShot, std::function<void()> onTick) override;
     void Stop(TimerId id) override;
+    // Runs after every timer callback (the views refresh from the models).
+    std::function<void()> afterTick;
 
     class Tick;  // one running wxTimer
 

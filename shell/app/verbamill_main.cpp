@@ -1,0 +1,200 @@
+// The desktop program: creates the platform services, the window models and
+// their views, and starts with the splash window.
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/appdir.h"
+#include "engine/text_file.h"
+#include "platform/page_fetch_service.h"
+#include "platform/wx/wx_services.h"
+#include "shell/command_line.h"
+#include "shell/frm_main.h"
+#include "shell/frm_splash.h"
+#include "shell/views/main_view.h"
+#include "shell/views/splash_view.h"
+#include "sources/frm_open_url.h"
+#include "sources/views/open_url_view.h"
+#include "synonyms/curl_page_fetch.h"
+#include "synonyms/frm_suggestions.h"
+#include "synonyms/thesaurus.h"
+#ifdef VM_HAVE_SYNONYM_VIEWS
+#include "synonyms/views/synonym_views.h"
+#endif
+#ifdef VM_HAVE_OUTPUT_WINDOWS
+#include "shell/app/output_windows.h"
+#endif
+
+namespace {
+
+using vm::shell::frmMain;
+using vm::shell::frmSplash;
+
+class VerbamillApp : public wxApp {
+  public:
+    bool OnInit() override;
+    int OnExit() override;
+
+  private:
+    void SyncAll();
+    void Report(const char* step);
+    void Quit();
+
+    vm::shell::CommandLine options_;
+    std::unique_ptr<vm::platform::wx::WxServices> wx_;
+    std::unique_ptr<vm::synonyms::CurlPageFetchService> pages_;
+    std::unique_ptr<frmMain> main_;
+    std::unique_ptr<vm::synonyms::frmSuggestions> suggestions_;
+    std::unique_ptr<frmSplash> splash_;
+    vm::shell::views::MainView* mainView_ = nullptr;
+    vm::shell::views::SplashView* splashView_ = nullptr;
+#ifdef VM_HAVE_SYNONYM_VIEWS
+    std::unique_ptr<vm::synonyms::views::SynonymViews> synonymViews_;
+#endif
+    bool quitting_ = false;
+    bool reportedMain_ = false;
+};
+
+bool VerbamillApp::OnInit() {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i].utf8_str());
+    std::string error;
+    if (!vm::shell::ParseCommandLine(args, &options_, &error)) {
+        std::fprintf(stderr, "verbamill: %s\n", error.c_str());
+        return false;
+    }
+    if (options_.help) {
+        std::fputs(vm::shell::Usage().c_str(), stdout);
+        return false;
+    }
+    if (options_.quitAfter.empty())
+        if (const char* q = std::getenv("VERBAMILL_QUIT_AFTER"); q && *q) options_.quitAfter = q;
+
+    const std::string appDir = vm::appdir::Resolve(options_.appDir, &error);
+    if (appDir.empty()) {
+        std::fprintf(stderr, "verbamill: %s\n", error.c_str());
+        return false;
+    }
+    vm::shell::ArticleText article;
+    if (!options_.article.empty()) {
+        try {
+            if (!std::filesystem::is_regular_file(options_.article))
+                throw vm::engine::FileError("no such file");
+            article = vm::shell::ParseArticleFile(vm::engine::ReadTextFile(options_.article));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "verbamill: cannot read the article '%s': %s\n",
+                         options_.article.c_str(), e.what());
+            return false;
+        }
+    }
+
+    wx_ = std::make_unique<vm::platform::wx::WxServices>();
+    pages_ = std::make_unique<vm::synonyms::CurlPageFetchService>();
+    wx_->services.Provide<vm::platform::PageFetchService>(*pages_);
+
+    main_ = std::make_unique<frmMain>(appDir, wx_->services);
+    suggestions_ = std::make_unique<vm::synonyms::frmSuggestions>(
+        main_->engine, wx_->services, *main_, vm::synonyms::ReadThesaurusSettings(appDir));
+    main_->AttachSuggestions(suggestions_.get());
+
+    mainView_ = new vm::shell::views::MainView(*main_, [this] { SyncAll(); });
+    SetTopWindow(mainView_);
+#ifdef VM_HAVE_SYNONYM_VIEWS
+    synonymViews_ = vm::synonyms::views::CreateSynonymViews(*suggestions_, mainView_);
+#endif
+
+    // The capture window, modal over the main window.
+    main_->outputs.openCapture = [this] {
+        vm::sources::frmOpenURL capture(wx_->services, main_->txtTitle, main_->txtArticle);
+        auto* dialog = new vm::sources::views::OpenUrlView(mainView_, capture);
+        dialog->Run();
+        dialog->Destroy();
+    };
+#ifdef VM_HAVE_OUTPUT_WINDOWS
+    vm::shell::app::InstallOutputWindows(*main_, mainView_);
+#endif
+
+    wx_->program.AddHook([this] { SyncAll(); });
+
+    splash_ = std::make_unique<frmSplash>(*main_, wx_->services);
+    splashView_ = new vm::shell::views::SplashView(*splash_);
+    splash_->Form_Load();
+    if (!options_.article.empty()) {
+        main_->txtTitle.text = article.title;
+        main_->txtArticle.text = article.contents;
+    }
+    SyncAll();
+    if (options_.quitAfter == "splash") {
+        Report("splash");
+        CallAfter([this] { Quit(); });
+    }
+    return true;
+}
+
+void VerbamillApp::SyncAll() {
+    if (quitting_) return;
+    if (splashView_) {
+        splashView_->Sync();
+        if (splash_->closed) splashView_ = nullptr;  // the view destroys itself
+    }
+    if (mainView_) mainView_->Sync();
+#ifdef VM_HAVE_SYNONYM_VIEWS
+    if (synonymViews_) synonymViews_->Sync();
+#endif
+    if (main_ && main_->visible && !reportedMain_ && options_.quitAfter == "main") {
+        reportedMain_ = true;
+        // Give the shown window a moment to map and paint, then quit.
+        CallAfter([this] {
+            wxTheApp->Yield(true);
+            Report("main");
+            Quit();
+        });
+    }
+}
+
+void VerbamillApp::Report(const char* step) {
+    std::printf("verbamill: step %s\n", step);
+    std::printf("main window: loaded=%d visible=%d caption=\"%s\" next=\"%s\" iPage=%d\n",
+                main_->loaded ? 1 : 0, main_->visible ? 1 : 0, main_->caption.c_str(),
+                main_->cmdNext.caption.c_str(), main_->iPage);
+    std::printf("splash: visible=%d closed=%d support=\"%s\"\n", splash_->visible ? 1 : 0,
+                splash_->closed ? 1 : 0, splash_->lblSupport.caption.c_str());
+    std::printf("banner: %s\n", main_->WebBrowser1.locationURL.c_str());
+    std::printf("article title: \"%s\"\n", main_->txtTitle.text.c_str());
+    std::printf("level: %s, minimum: %s\n", main_->config.cmbCustomizationLevel.Text().c_str(),
+                main_->config.cmbIgnoreWords.Text().c_str());
+    std::fflush(stdout);
+}
+
+void VerbamillApp::Quit() {
+    quitting_ = true;
+    if (splashView_) {
+        splashView_->Destroy();
+        splashView_ = nullptr;
+    }
+    if (mainView_) {
+        mainView_->Destroy();  // its children (the suggestions frame, wait window) go with it
+        mainView_ = nullptr;
+    }
+    ExitMainLoop();
+}
+
+int VerbamillApp::OnExit() {
+#ifdef VM_HAVE_SYNONYM_VIEWS
+    synonymViews_.reset();
+#endif
+    return wxApp::OnExit();
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP(VerbamillApp);

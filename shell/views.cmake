@@ -1,0 +1,28 @@
+# The wx views of the shell and the capture window, and the desktop program.
+# The wx flags go on the view targets only, so a wx include in a model target fails to build.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+
+vm_library(vm_shell_views
+  SOURCES views/command_button.cpp views/text_sync.cpp views/main_view.cpp views/splash_view.cpp
+          ${PROJECT_SOURCE_DIR}/sources/views/open_url_view.cpp
+  DEPS vm_shell_models vm_sources ${wxWidgets_LIBRARIES})
+target_include_directories(vm_shell_views SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(vm_shell_views PUBLIC ${wxWidgets_DEFINITIONS})
+target_compile_options(vm_shell_views PUBLIC ${wxWidgets_CXX_FLAGS})
+
+add_executable(verbamill app/verbamill_main.cpp)
+target_link_libraries(verbamill PRIVATE vm_shell_views vm_shell_models vm_platform_wx
+  vm_synonyms vm_synonyms_net ${wxWidgets_LIBRARIES})
+vm_target_defaults(verbamill)
+if(TARGET vm_synonyms_views)
+  target_link_libraries(verbamill PRIVATE vm_synonyms_views)
+  target_compile_definitions(verbamill PRIVATE VM_HAVE_SYNONYM_VIEWS)
+endif()
+set_target_properties(verbamill PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+if(VM_TESTS)
+  add_test(NAME verbamill_gui_smoke
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_smoke.sh $<TARGET_FILE:verbamill>
+            ${PROJECT_SOURCE_DIR}/assets)
+  set_tests_properties(verbamill_gui_smoke PROPERTIES LABELS gui TIMEOUT 120)
+endif()

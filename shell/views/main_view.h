@@ -1,0 +1,68 @@
+#pragma once
+// The wx view of frmMain: banner, menu, input stage with the article and
+// configuration panels, the verify page, and the wait window. It mirrors the
+// model in Sync() and forwards clicks, pointer moves and edits to it.
+
+#include <wx/frame.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class wxWebView;
+class wxStaticText;
+class wxPanel;
+class wxChoice;
+class wxListCtrl;
+class wxTextCtrl;
+
+namespace vm::shell {
+class frmMain;
+}
+
+namespace vm::shell::views {
+
+class CommandButton;
+class TextSync;
+
+class MainView : public wxFrame {
+  public:
+    // A frame for model; syncAll refreshes every view after an event (it must include this one).
+    MainView(frmMain& model, std::function<void()> syncAll);
+    ~MainView() override;
+
+    // Mirrors the model into the widgets.
+    void Sync();
+
+  private:
+    void Build();
+    CommandButton* Button(wxWindow* parent, const char* label, const char* image,
+                          const wxSize& size);
+    void Forward(const std::function<void()>& f);
+
+    frmMain& model_;
+    std::function<void()> syncAll_;
+    wxWebView* banner_ = nullptr;
+    int bannerSeen_ = -1;
+    wxPanel* menu_ = nullptr;
+    wxPanel* fraF_ = nullptr;
+    wxPanel* verify_ = nullptr;
+    wxPanel* panelHost_ = nullptr;
+    wxPanel* picture1_ = nullptr;
+    wxPanel* picture2_ = nullptr;
+    wxStaticText* lblArticle_ = nullptr;
+    wxStaticText* lblConfiguration_ = nullptr;
+    wxChoice* cmbCustomizationLevel_ = nullptr;
+    wxChoice* cmbIgnoreWords_ = nullptr;
+    wxListCtrl* lstIgnoreWords_ = nullptr;
+    wxFrame* wait_ = nullptr;
+    struct Bound {
+        CommandButton* button;
+        const char* label;
+        const char* image;
+    };
+    std::vector<Bound> buttons_;
+    std::vector<std::unique_ptr<TextSync>> texts_;
+};
+
+}  // namespace vm::shell::views

@@ -1,0 +1,35 @@
+#pragma once
+// Keeps a wxTextCtrl and a model text box in step. The model holds
+// multi-line text with CR LF line ends; the widget holds LF. A model change
+// is shown when the model's text differs from what was last shown; a user
+// edit goes back into the model with CR LF restored.
+
+#include <wx/textctrl.h>
+
+#include <string>
+
+#include "controls/controls.h"
+
+namespace vm::shell::views {
+
+class TextSync {
+  public:
+    // Binds the widget's edits to box; multi-line boxes keep CR LF line ends in the model.
+    TextSync(wxTextCtrl* widget, controls::TextBox& box);
+    // Shows the model's text, enabled state and tool tip when they changed.
+    void Sync();
+
+  private:
+    wxTextCtrl* widget_;
+    controls::TextBox& box_;
+    std::string shown_;
+    int focus_ = 0;
+    bool first_ = true;
+};
+
+// Text with CR LF and lone CR turned into LF (for display).
+std::string ToLf(const std::string& s);
+// Text with every LF (not already after a CR) turned into CR LF.
+std::string ToCrLf(const std::string& s);
+
+}  // namespace vm::shell::views
