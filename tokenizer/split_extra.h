@@ -6,7 +6,13 @@
 // rules below count code points. Every rule the class checks is reported
 // through the error report (a message box titled "clsSplitExtra Message")
 // and never raised to the caller; only platform errors (a file that cannot
-// be opened or written) reach the caller, as std::runtime_error.
+// be opened or written) reach the caller, as std::runtime_error, and a
+// sequence array shorter than its stated upper index, as std::invalid_argument.
+//
+// Splitting works on the UTF-8 bytes: a delimiter matches only where it
+// covers whole characters (what vm::text::NextCodePoint decodes: a valid
+// sequence, or one byte that is not part of one), which gives the result of
+// a character-by-character split without decoding the text.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +60,8 @@ class clsSplitExtra {
     std::int32_t TokenCount() const;
     // Sets the compare method (0 binary, 1 text); only while there are no tokens.
     void TokenCompareMethod(std::int16_t rInCmpMthd);
-    // Splits the text held in a file, read in 64,000-byte pieces.
+    // Splits the text held in a file (in the files' code page, vm::codepage),
+    // read in 64,000-byte pieces; std::runtime_error when it cannot be read.
     void SplitFile(const std::string& rStFile);
     // Splits one text.
     void SplitString(const std::string& rStText);
