@@ -8,7 +8,8 @@ namespace vm::exporter {
 std::string WriteExportFile(const std::string& path, std::string_view text) {
     const std::string error = fileio::WriteFileAtomic(path, codepage::ToAnsi(text));
     if (error.empty()) return {};
-    return "The file " + path + " could not be written: " + error;
+    // The reason already names the file ("cannot write '...': ...").
+    return "The file was not written: " + error;
 }
 
 }  // namespace vm::exporter

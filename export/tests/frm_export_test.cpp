@@ -96,7 +96,7 @@ TEST_F(SqlWindow, NothingToWriteOrUnwritableIsSaidPlainly) {
     } cases[] = {
         {"0", Path("keep.sql"), "no file was written"},
         {"-3", Path("keep.sql"), "no file was written"},
-        {"2", Path("missing/x.sql"), "could not be written"},
+        {"2", Path("missing/x.sql"), "was not written"},
     };
     std::ofstream(dir / "keep.sql") << "old";
     for (const auto& k : cases) {
@@ -185,7 +185,7 @@ TEST_F(XmlWindow, ZeroRecordsStopSilentlyAndBadPathSaysSo) {
     w.txtFileName.text = Path("nowhere/feed.xml");
     w.cmdSave_Click();
     ASSERT_EQ(fakes.messages.shown.size(), 1u);
-    EXPECT_NE(fakes.messages.shown[0].text.find("could not be written"), std::string::npos);
+    EXPECT_NE(fakes.messages.shown[0].text.find("was not written"), std::string::npos);
     EXPECT_FALSE(w.closed);
 
     desktop.files.QueuePath(Path("picked"));
