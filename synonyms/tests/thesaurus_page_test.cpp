@@ -67,7 +67,7 @@ TEST(ParsePageText, HeadwordsAndIncompleteEntries) {
 }
 
 TEST(ParsePageText, NothingFound) {
-    for (const std::string page :
+    for (const std::string& page :
          {std::string(), std::string("Main Entry:  happy\r\nPart\r\nDefinition"),
           std::string("Main Entry:  happy\nx\ny\nSynonyms:  glad\n"),  // LF only: one line
           std::string("<html>Error 404</html>")}) {
