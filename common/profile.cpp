@@ -91,6 +91,14 @@ std::optional<std::pair<std::size_t, std::size_t>> SectionRange(const std::vecto
     return std::nullopt;
 }
 
+// What must follow text so that the next line starts on a line of its own: nothing
+// after a line feed, "\n" after a lone CR (completing CR LF), otherwise a line end.
+std::string LineEndNeeded(const std::string& text, const std::string& eol) {
+    if (text.empty() || text.back() == '\n') return {};
+    if (text.back() == '\r') return "\n";
+    return eol;
+}
+
 void AddUnique(std::vector<std::string>& v, std::string_view name) {
     for (const auto& n : v)
         if (NamesEqual(n, name)) return;
@@ -160,7 +168,7 @@ std::string SetValue(std::string_view fileText, std::string_view section,
     std::string text(fileText);
     if (!range) {
         if (!key || !value) return text;  // nothing to remove
-        if (!text.empty() && text.back() != '\n') text += eol;
+        text += LineEndNeeded(text, eol);
         text += "[" + std::string(Trim(section)) + "]" + eol;
         text += std::string(Trim(*key)) + "=" + std::string(*value) + eol;
         return text;
@@ -193,7 +201,7 @@ std::string SetValue(std::string_view fileText, std::string_view section,
         if (!Trim(lines[i].raw).empty()) insertAfter = i;
     std::size_t at = lines[insertAfter].end;
     std::string add = std::string(Trim(*key)) + "=" + std::string(*value) + eol;
-    if (at == text.size() && !text.empty() && text.back() != '\n') add = eol + add;
+    if (at == text.size()) add = LineEndNeeded(text, eol) + add;
     return text.insert(at, add);
 }
 

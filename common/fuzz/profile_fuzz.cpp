@@ -102,10 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string updated = vm::profile::SetValue(file, section, key, value);
             const auto got = vm::profile::FindValue(updated, section, key);
             CHECK(got.has_value() && *got == value);
-            // Known fault, reported: when the text ends in a lone CR, appending
-            // turns it into the last line's content ("k=t\r" reads back as "t\r").
-            // Such texts skip the check below so that the run looks for other faults.
-            if (!file.empty() && file.back() == '\r') break;
             for (const auto& [names, v] : before)
                 if (!MaybeSameName(names.first, section) || !MaybeSameName(names.second, key))
                     if (vm::profile::FindValue(updated, names.first, names.second) != v) {

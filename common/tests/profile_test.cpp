@@ -57,3 +57,12 @@ TEST(Profile, FileReadAndWrite) {
     EXPECT_EQ(GetString(path, "s", "K", "", 0, Unit::Bytes), "");
     std::filesystem::remove_all(dir);
 }
+
+TEST(Profile, AppendingAfterALoneCarriageReturnKeepsTheLastValue) {
+    const std::string t = SetValue("[s]\r\nk=t\r", "a", "a", "a");
+    EXPECT_EQ(FindValue(t, "s", "k"), "t");
+    EXPECT_EQ(FindValue(t, "a", "a"), "a");
+    const std::string u = SetValue("[s]\r\nk=t\r", "s", "n", "v");
+    EXPECT_EQ(FindValue(u, "s", "k"), "t");
+    EXPECT_EQ(FindValue(u, "s", "n"), "v");
+}
