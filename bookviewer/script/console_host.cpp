@@ -88,6 +88,10 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 }
 
 int SpawnCommandLine(const std::string& commandLine) {
+    // Reap the programs started earlier that have ended (only our own children).
+    static std::vector<pid_t> started;
+    for (auto it = started.begin(); it != started.end();)
+        it = waitpid(*it, nullptr, WNOHANG) != 0 ? started.erase(it) : it + 1;
     const std::vector<std::string> words = SplitCommandLine(commandLine);
     if (words.empty()) return 2;
     std::vector<char*> argv;
@@ -96,7 +100,10 @@ int SpawnCommandLine(const std::string& commandLine) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (rc == 0) return 33;
+    if (rc == 0) {
+        started.push_back(pid);
+        return 33;
+    }
     if (rc == ENOENT) return words[0].find('/') == std::string::npos ? 2 : 3;
     if (rc == EACCES || rc == ENOEXEC) return 11;
     return 0;
