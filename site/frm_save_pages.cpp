@@ -188,6 +188,7 @@ void frmSavePages::GenerateWebSite() {
         const int step = std::max(1, total / 100);
         if (done / step != lastShown || done == total) {
             lastShown = done / step;
+            if (refresh) refresh();
             program.ProcessPendingEvents();
         }
     };
@@ -219,6 +220,7 @@ void frmSavePages::cmdGenwebpages_Click() {
 
     hourglass = true;
     enabled = false;
+    if (refresh) refresh();
     SaveSiteSettings();
     const auto a = services_.Get<platform::MessageService>().Show(
         {"Message", "Web pages will be generated in \r\n" + folder, platform::Buttons::OkCancel,

@@ -102,6 +102,9 @@ class frmSavePages {
     std::string sTemplatePath;        // the template last opened in the editor
     // Shows the editor modally (set by the view; a test drives the model instead).
     std::function<void(frmEditTemplate&)> showEditTemplate;
+    // Called when the window's state changes in the middle of a handler (the
+    // window disabled for a build, build progress), so a view can show it.
+    std::function<void()> refresh;
     // Files a build must write before the progress bar is shown.
     int progressThreshold = 50;
 
