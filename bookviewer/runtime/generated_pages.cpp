@@ -36,8 +36,8 @@ std::string Css(const BookSettings& s) {
     c += ".bv-res "
          "span.bv-badge{width:24px;height:24px;background-size:contain;background-repeat:no-repeat;"
          "}\n";
-    c += ".bv-home{width:100%;height:70vh;border:0;background-repeat:no-repeat;background-position:"
-         "center;}\n";
+    c += ".bv-home{width:100%;height:70vh;border:0;background-repeat:no-repeat;"
+         "background-size:28px 28px;background-position:right 6px bottom 6px;}\n";
     c += ".bv-list{list-style:none;margin:0;padding:0;}\n";
     c += ".bv-list li{padding:.45em 0;border-bottom:1px solid var(--bv-edge);}\n";
     c += ".bv-list li:last-child{border-bottom:0;}\n";

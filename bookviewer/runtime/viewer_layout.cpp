@@ -221,6 +221,25 @@ std::optional<BarSpan> ProgressBarSpan(int paneLeft, int paneWidth, int textWidt
     return BarSpan{right - width, width};
 }
 
+std::string PageScript() {
+    return std::string(
+               "(function(){\n"
+               "  document.addEventListener('contextmenu', function(e) {\n"
+               "    e.preventDefault();\n"
+               "    try { window.") +
+           kHostChannel +
+           ".postMessage('contextmenu'); } catch (x) {}\n"
+           "  }, true);\n"
+           "  var ext = new Proxy({}, { get: function(t, n) {\n"
+           "    return (typeof n === 'string' && n.substring(0, 3) === '" +
+           kExternalPropertyPrefix + "') ? '" + kExternalText +
+           "' : undefined; } });\n"
+           "  try { Object.defineProperty(window, 'external', { value: ext, configurable: true }); "
+           "}"
+           " catch (x) {}\n"
+           "})();\n";
+}
+
 const std::vector<MenuEntry>& MenuBar() {
     auto cmd = [](int id, bool checkable = false) {
         MenuEntry e;

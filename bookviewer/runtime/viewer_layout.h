@@ -112,6 +112,18 @@ struct BarSpan {
 std::optional<BarSpan> ProgressBarSpan(int paneLeft, int paneWidth, int textWidth,
                                        int avgCharWidth);
 
+// The page scripting object: pages read window.external.<name>, and every
+// name whose first three characters are kExternalPropertyPrefix gives kExternalText.
+inline constexpr const char* kExternalPropertyPrefix = "ver";
+// The identifying text the page scripting object answers (at most eight characters).
+inline constexpr const char* kExternalText = "BookView";
+// The name of the view's script message channel (window.bvhost.postMessage).
+inline constexpr const char* kHostChannel = "bvhost";
+// The script the view injects into every page: the page scripting object,
+// and the context-menu request sent over the message channel instead of the
+// browser's own menu.
+std::string PageScript();
+
 // One entry of the menu bar: a command, a separator (id 0) or a submenu.
 struct MenuEntry {
     int id = 0;                    // command id, 0 for a separator or submenu

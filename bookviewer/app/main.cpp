@@ -1,0 +1,286 @@
+// The bookviewer program: the application object that runs the start-up
+// sequence, owns the book, the frame and the single-instance lock, and ends
+// with nothing of its own left on disk.
+//
+// Test option: with the environment variable BOOKVIEWER_AUTOQUIT=1 message
+// boxes are written to standard error and answered with their default
+// button, every loaded page is logged to standard error, the steps listed in
+// BOOKVIEWER_TEST_STEPS (";"-separated: "search:WORDS", "index", "about",
+// "home", "topics", "back") run one per loaded page, and the window closes
+// after the last one (at the latest after 30 seconds). With
+// BOOKVIEWER_TEST_SHOTS=FOLDER a PNG of the window is saved after each page.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+
+#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/frame_model.h"
+#include "bookviewer/runtime/generated_pages.h"
+#include "bookviewer/runtime/startup.h"
+#include "bookviewer/runtime/temp_registry.h"
+#include "bookviewer/runtime/viewer_browser_model.h"
+#include "bookviewer/runtime/views/viewer_frame.h"
+#include "platform/message_service.h"
+#include "platform/program_service.h"
+#include "platform/wx/wx_services.h"
+
+namespace {
+
+using namespace bv::viewer;
+
+// The process exit status chosen by the application object (it is gone when wxEntry returns).
+int g_exitCode = 0;
+
+bool AutoQuit() {
+    const char* v = std::getenv("BOOKVIEWER_AUTOQUIT");
+    return v != nullptr && std::string(v) == "1";
+}
+
+// Message boxes on standard error, answered with their default button (the test option).
+class StderrMessageService : public vm::platform::MessageService {
+  public:
+    vm::platform::Answer Show(const vm::platform::Message& m) override {
+        std::fprintf(stderr, "bookviewer: message: %s\n", m.text.c_str());
+        return vm::platform::DefaultAnswer(m);
+    }
+};
+
+// Ends the process at once after removing what the viewer wrote so far.
+class ViewerProgramService : public vm::platform::ProgramService {
+  public:
+    [[noreturn]] void EndProgram(int code) override {
+        TheTempRegistry().CleanUp();
+        if (beforeExit) beforeExit();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    void ProcessPendingEvents() override {
+        if (wxTheApp != nullptr) wxTheApp->Yield(true);
+    }
+    std::function<void()> beforeExit;  // releases the instance lock
+};
+
+std::vector<std::string> SplitSteps(const char* text) {
+    std::vector<std::string> steps;
+    if (text == nullptr) return steps;
+    std::string s = text, part;
+    for (char c : s + ";") {
+        if (c == ';') {
+            if (!part.empty()) steps.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return steps;
+}
+
+class ViewerApp : public wxApp, public StartupUi {
+  public:
+    bool OnInit() override;
+    int OnExit() override;
+    int FilterEvent(wxEvent& e) override;
+
+    // StartupUi
+    void SetSplash(const std::string& path) override {
+        splash_ = std::make_unique<SplashModel>(path);
+    }
+    void SetAppName(const std::string& title) override {
+        SetAppDisplayName(wxString::FromUTF8(title.empty() ? "BookViewer" : title.c_str()));
+    }
+    void LoadPlugins() override {}
+    bool CreateFrameAndView() override;
+    void SizeAndShow() override;
+
+  private:
+    void PageLoaded(const std::string& url, const std::string& title);
+    void Screenshot();
+    void NextStep();
+
+    vm::platform::wx::WxServices wx_;
+    StderrMessageService stderrMessages_;
+    ViewerProgramService program_;
+    std::unique_ptr<ViewerStartup> startup_;
+    std::unique_ptr<SplashModel> splash_;
+    std::unique_ptr<MainFrameModel> frameModel_;
+    views::ViewerFrame* frame_ = nullptr;
+    std::vector<std::string> steps_;
+    std::size_t nextStep_ = 0;
+    int shot_ = 0;
+    wxTimer watchdog_;
+    wxTimer shotTimer_;
+    int& exitCode_ = g_exitCode;
+};
+
+bool ViewerApp::OnInit() {
+    wxInitAllImageHandlers();
+    SetAppName("bookviewer");
+    SetAppDisplayName("BookViewer");
+    for (int i = 1; i < argc; ++i) {
+        const wxString a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::printf(
+                "Usage: bookviewer\n\nShows the book appended to this executable (see bookpack).\n"
+                "Environment: BOOKVIEWER_AUTOQUIT=1 (test mode), BOOKVIEWER_TEST_STEPS, "
+                "BOOKVIEWER_TEST_SHOTS.\n");
+            exitCode_ = 0;
+            return false;
+        }
+    }
+    if (AutoQuit()) wx_.services.Provide<vm::platform::MessageService>(stderrMessages_);
+    wx_.services.Provide<vm::platform::ProgramService>(program_);
+    program_.beforeExit = [this] { startup_.reset(); };
+
+    startup_ = std::make_unique<ViewerStartup>(bv::SelfArchive(), bv::TheProjectContext(),
+                                               TheTempRegistry(), wx_.services, StartupOptions{});
+    switch (startup_->InitInstance(*this)) {
+        case StartupResult::Running:
+            break;
+        case StartupResult::NoBook:
+            std::fprintf(stderr, "bookviewer: %s\n", "this executable holds no book");
+            TheTempRegistry().CleanUp();
+            exitCode_ = 2;
+            return false;
+        case StartupResult::SecondInstance:
+            TheTempRegistry().CleanUp();
+            exitCode_ = 0;
+            return false;
+        case StartupResult::Failed:
+            TheTempRegistry().CleanUp();
+            exitCode_ = 1;
+            return false;
+    }
+    if (AutoQuit()) {
+        steps_ = SplitSteps(std::getenv("BOOKVIEWER_TEST_STEPS"));
+        watchdog_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            std::fprintf(stderr, "bookviewer: test time is up\n");
+            exitCode_ = 3;
+            if (frame_ != nullptr) frame_->Close(true);
+        });
+        watchdog_.StartOnce(30000);
+    }
+    return true;
+}
+
+bool ViewerApp::CreateFrameAndView() {
+    bv::ProjectContext& book = bv::TheProjectContext();
+    frameModel_ = std::make_unique<MainFrameModel>(book.Settings);
+    auto& services = wx_.services;
+    ViewerStartup& start = *startup_;
+    auto make = [&book, &services, &start](views::ViewerFrame& f) {
+        ActionRunner runner;  // the command language declines until it is wired in
+        return std::make_unique<BrowserViewModel>(BrowserViewDeps{
+            book, TheTempRegistry(), start.Folder().Path(), start.ResourceBase(), f, f, f,
+            f.Frame(), services, runner, [] { TheTempRegistry().CleanUp(); }});
+    };
+    views::FrameHooks hooks;
+    hooks.pageLoaded = [this](const std::string& url, const std::string& title) {
+        PageLoaded(url, title);
+    };
+    hooks.closed = [this] { frame_ = nullptr; };
+    hooks.activationRequested = [&start] { return start.Lock().PollActivation() > 0; };
+    frame_ = new views::ViewerFrame(*frameModel_, make, std::move(hooks));
+    SetTopWindow(frame_);
+    frame_->InitialUpdate();
+    return true;
+}
+
+void ViewerApp::SizeAndShow() {
+    frame_->SizeAndShow();
+    if (splash_) frame_->ShowSplash(*splash_);
+}
+
+void ViewerApp::PageLoaded(const std::string& url, const std::string& title) {
+    if (!AutoQuit() || frame_ == nullptr) return;
+    std::fprintf(stderr, "bookviewer: loaded %s [%s]\n", url.c_str(), title.c_str());
+    if (std::getenv("BOOKVIEWER_TEST_SHOTS") != nullptr) {
+        // Give the browser a moment to paint before the picture is taken.
+        shotTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            Screenshot();
+            NextStep();
+        });
+        shotTimer_.StartOnce(2000);
+        return;
+    }
+    NextStep();
+}
+
+void ViewerApp::NextStep() {
+    if (frame_ == nullptr) return;
+    if (nextStep_ >= steps_.size()) {
+        frame_->Close(true);
+        return;
+    }
+    const std::string step = steps_[nextStep_++];
+    BrowserViewModel& m = frame_->Model();
+    if (step.rfind("search:", 0) == 0)
+        m.Navigate(m.ShowSearchResults(step.substr(7), false));
+    else if (step == "index")
+        m.OnCommand(kCmdIndex);
+    else if (step == "about")
+        m.OnCommand(kCmdAbout);
+    else if (step == "home")
+        m.OnCommand(kCmdHome);
+    else if (step == "back")
+        m.OnCommand(kCmdBack);
+    else if (step.rfind("go:", 0) == 0)
+        m.Navigate(step.substr(3));
+    else
+        std::fprintf(stderr, "bookviewer: unknown test step %s\n", step.c_str());
+}
+
+void ViewerApp::Screenshot() {
+    const char* dir = std::getenv("BOOKVIEWER_TEST_SHOTS");
+    if (dir == nullptr || frame_ == nullptr) return;
+    frame_->Update();
+    wxYield();
+    const wxRect r = frame_->GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap bmp(r.width, r.height);
+    wxMemoryDC mem(bmp);
+    mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    mem.SelectObject(wxNullBitmap);
+    const std::string path = std::string(dir) + "/page" + std::to_string(++shot_) + ".png";
+    bmp.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+}
+
+int ViewerApp::FilterEvent(wxEvent& e) {
+    const wxEventType t = e.GetEventType();
+    if (frame_ != nullptr && splash_ && splash_->IsShown() &&
+        (t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN ||
+         t == wxEVT_KEY_DOWN)) {
+        frame_->CloseSplashIfShown();
+        return Event_Processed;
+    }
+    return Event_Skip;
+}
+
+int ViewerApp::OnExit() {
+    TheTempRegistry().CleanUp();  // nothing is left even when the view did not get to it
+    splash_.reset();
+    startup_.reset();  // releases the instance lock
+    return wxApp::OnExit();
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(ViewerApp);
+
+int main(int argc, char** argv) {
+    wxDISABLE_DEBUG_SUPPORT();
+    const int rc = wxEntry(argc, argv);
+    if (g_exitCode != 0) return g_exitCode;
+    return rc == -1 ? 0 : rc;
+}

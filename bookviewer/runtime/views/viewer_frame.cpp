@@ -1,0 +1,495 @@
+#include "bookviewer/runtime/views/viewer_frame.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+namespace bv::viewer::views {
+
+namespace {
+
+wxString W(const std::string& s) {
+    return wxString::FromUTF8(s.c_str());
+}
+std::string U(const wxString& s) {
+    return std::string(s.utf8_str());
+}
+
+wxArtID ArtFor(int id) {
+    switch (id) {
+        case kCmdBack:
+            return wxART_GO_BACK;
+        case kCmdForward:
+            return wxART_GO_FORWARD;
+        case kCmdStop:
+            return wxART_STOP;
+        case kCmdRefresh:
+            return wxART_REFRESH;
+        case kCmdHome:
+            return wxART_GO_HOME;
+        case kCmdPrint:
+            return wxART_PRINT;
+        case kCmdCopy:
+            return wxART_COPY;
+        case kCmdFind:
+            return wxART_FIND;
+        case kCmdTextSizeMenu:
+            return wxART_PLUS;
+        case kCmdSearch:
+            return wxART_FIND_AND_REPLACE;
+        case kCmdIndex:
+            return wxART_LIST_VIEW;
+        case kCmdTopics:
+            return wxART_HELP_BOOK;
+        case kCmdAbout:
+            return wxART_INFORMATION;
+        default:
+            return wxART_MISSING_IMAGE;
+    }
+}
+
+void AppendEntries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
+    for (const MenuEntry& e : entries) {
+        if (!e.items.empty()) {
+            auto* sub = new wxMenu;
+            AppendEntries(sub, e.items);
+            menu->AppendSubMenu(sub, W(e.label));
+        } else if (e.id == 0) {
+            menu->AppendSeparator();
+        } else if (e.checkable) {
+            menu->AppendCheckItem(e.id, W(e.label), W(CommandStatusText(e.id)));
+        } else {
+            menu->Append(e.id, W(e.label), W(CommandStatusText(e.id)));
+        }
+    }
+}
+
+// The search dialog: a field of at most 255 characters, match case, OK and Cancel.
+class SearchDialog : public wxDialog {
+  public:
+    explicit SearchDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Search the book") {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(new wxStaticText(this, wxID_ANY, "Words to look for:"), 0, wxALL, 8);
+        field_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1));
+        field_->SetMaxLength(255);
+        sizer->Add(field_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+        matchCase_ = new wxCheckBox(this, wxID_ANY, "Match case");
+        sizer->Add(matchCase_, 0, wxALL, 8);
+        sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+        SetSizerAndFit(sizer);
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!field_->GetValue().empty()); },
+            wxID_OK);
+        field_->SetFocus();
+    }
+    std::string Query() const { return U(field_->GetValue()); }
+    bool MatchCase() const { return matchCase_->GetValue(); }
+
+  private:
+    wxTextCtrl* field_;
+    wxCheckBox* matchCase_;
+};
+
+}  // namespace
+
+SplashWindow::SplashWindow(wxWindow* owner, SplashModel& model)
+    : wxFrame(owner, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+              wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxBORDER_NONE | wxSTAY_ON_TOP),
+      model_(model),
+      timer_(this) {
+    wxImage image;
+    {
+        wxLogNull quiet;
+        image.LoadFile(W(model.ImagePath()), wxBITMAP_TYPE_ANY);
+    }
+    if (image.IsOk()) bitmap_ = wxBitmap(image);
+    SetClientSize(bitmap_.IsOk() ? bitmap_.GetSize() : wxSize(1, 1));
+    SetCursor(wxCursor(wxCURSOR_ARROW));
+    CentreOnParent();
+    Bind(wxEVT_PAINT, &SplashWindow::OnPaint, this);
+    Bind(wxEVT_TIMER, &SplashWindow::OnTimer, this);
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { CloseSplash(); });
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { CloseSplash(); });
+    Bind(wxEVT_MIDDLE_DOWN, [this](wxMouseEvent&) { CloseSplash(); });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent&) { CloseSplash(); });
+    timer_.StartOnce(SplashModel::kIntervalMs);
+    if (bitmap_.IsOk()) Show();
+}
+
+void SplashWindow::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    if (bitmap_.IsOk()) dc.DrawBitmap(bitmap_, 0, 0, false);
+}
+
+void SplashWindow::OnTimer(wxTimerEvent&) {
+    CloseSplash();
+}
+
+void SplashWindow::CloseSplash() {
+    if (!model_.Pending()) return;
+    timer_.Stop();
+    model_.Close();  // deletes the image file
+    if (GetParent() != nullptr) GetParent()->Refresh();
+    Destroy();
+}
+
+ViewerFrame::ViewerFrame(
+    MainFrameModel& frame,
+    const std::function<std::unique_ptr<BrowserViewModel>(ViewerFrame&)>& makeModel,
+    FrameHooks hooks)
+    : frame_(frame), hooks_(std::move(hooks)), poll_(this) {
+    long style = wxDEFAULT_FRAME_STYLE;
+    if (!frame.resizable) style &= ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX);
+    if (!frame.minimizeBox) style &= ~wxMINIMIZE_BOX;
+    if (!frame.maximizeBox) style &= ~wxMAXIMIZE_BOX;
+    Create(nullptr, wxID_ANY, W(frame.title.empty() ? std::string("BookViewer") : frame.title),
+           wxDefaultPosition, wxSize(900, 680), style);
+
+    CreateStatusBar(4);
+    const int widths[4] = {-1, 110, 90, 60};
+    GetStatusBar()->SetStatusWidths(4, widths);
+    BuildMenu();
+    BuildToolBar();
+
+    web_ = wxWebView::New(this, wxID_ANY, "about:blank");
+    web_->EnableContextMenu(false);
+    web_->AddScriptMessageHandler(kHostChannel);
+    web_->AddUserScript(W(PageScript()), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    web_->Bind(wxEVT_WEBVIEW_NAVIGATING, &ViewerFrame::OnNavigating, this);
+    web_->Bind(wxEVT_WEBVIEW_NAVIGATED, &ViewerFrame::OnNavigated, this);
+    web_->Bind(wxEVT_WEBVIEW_LOADED, &ViewerFrame::OnLoaded, this);
+    web_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &ViewerFrame::OnNewWindow, this);
+    web_->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &ViewerFrame::OnTitle, this);
+    web_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &ViewerFrame::OnScriptMessage, this);
+
+    Bind(wxEVT_MENU, &ViewerFrame::OnCommand, this);
+    Bind(wxEVT_UPDATE_UI, &ViewerFrame::OnUpdateUi, this);
+    Bind(wxEVT_CLOSE_WINDOW, &ViewerFrame::OnClose, this);
+    Bind(wxEVT_TIMER, &ViewerFrame::OnPollTimer, this);
+    Bind(wxEVT_MENU_HIGHLIGHT, &ViewerFrame::OnMenuHighlight, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        PlaceGauge();
+    });
+
+    model_ = makeModel(*this);
+    frame_.changed = [this] { MirrorFrame(); };
+    poll_.Start(250);
+    MirrorFrame();
+}
+
+ViewerFrame::~ViewerFrame() {
+    frame_.changed = nullptr;
+    if (menuBar_ != nullptr && GetMenuBar() != menuBar_) delete menuBar_;
+}
+
+void ViewerFrame::BuildMenu() {
+    menuBar_ = new wxMenuBar;
+    for (const MenuEntry& top : MenuBar()) {
+        auto* menu = new wxMenu;
+        AppendEntries(menu, top.items);
+        menuBar_->Append(menu, W(top.label));
+    }
+    SetMenuBar(menuBar_);
+}
+
+void ViewerFrame::BuildToolBar() {
+    long style = wxTB_FLAT;
+    switch (frame_.toolbarPlacement.side) {
+        case DockSide::Left:
+            style |= wxTB_LEFT;
+            break;
+        case DockSide::Right:
+            style |= wxTB_RIGHT;
+            break;
+        case DockSide::Bottom:
+            style |= wxTB_BOTTOM;
+            break;
+        case DockSide::Top:
+            style |= wxTB_TOP;
+            break;
+    }
+    if (frame_.toolbarText) style |= wxTB_TEXT;
+    toolbar_ = CreateToolBar(style);
+    for (const int id : frame_.toolbarButtons) {
+        const wxBitmap bmp = wxArtProvider::GetBitmap(ArtFor(id), wxART_TOOLBAR);
+        toolbar_->AddTool(id, W(frame_.ButtonLabel(id)), bmp, W(CommandLabel(id)), wxITEM_NORMAL);
+        toolbar_->SetToolLongHelp(id, W(CommandStatusText(id)));  // fly-by status text
+    }
+    toolbar_->Realize();
+}
+
+void ViewerFrame::InitialUpdate() {
+    frame_.ApplyViewOptions();
+    model_->OnInitialUpdate();
+}
+
+void ViewerFrame::MirrorFrame() {
+    if (frame_.menuVisible && GetMenuBar() == nullptr) SetMenuBar(menuBar_);
+    if (!frame_.menuVisible && GetMenuBar() != nullptr) SetMenuBar(nullptr);
+    if (toolbar_ != nullptr && toolbar_->IsShown() != frame_.toolbarVisible)
+        toolbar_->Show(frame_.toolbarVisible);
+    wxStatusBar* bar = GetStatusBar();
+    if (bar != nullptr && bar->IsShown() != frame_.statusBarVisible)
+        bar->Show(frame_.statusBarVisible);
+    if (frame_.alwaysOnTop && (GetWindowStyleFlag() & wxSTAY_ON_TOP) == 0)
+        SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+    static bool busy = false;
+    if (frame_.progress.busy != busy) {
+        busy = frame_.progress.busy;
+        if (busy)
+            wxBeginBusyCursor();
+        else
+            wxEndBusyCursor();
+    }
+    if (bar != nullptr) {
+        bar->SetStatusText(W(frame_.statusText), 0);
+        if (model_) {
+            const int zoom = ZoomForCommand(model_->CurrentZoomCommand);
+            static const char* names[5] = {"Smallest", "Smaller", "Medium", "Larger", "Largest"};
+            bar->SetStatusText(wxString("Text: ") + names[zoom], 1);
+        }
+        if (frame_.progress.barShown && gauge_ == nullptr) {
+            gauge_ = new wxGauge(bar, wxID_ANY, 100);
+            PlaceGauge();
+        }
+        if (!frame_.progress.barShown && gauge_ != nullptr) {
+            gauge_->Destroy();
+            gauge_ = nullptr;
+        }
+        if (gauge_ != nullptr) {
+            gauge_->SetValue(frame_.progress.percent);
+            bar->Update();
+        }
+    }
+    SendSizeEvent();
+}
+
+void ViewerFrame::PlaceGauge() {
+    if (gauge_ == nullptr || GetStatusBar() == nullptr) return;
+    wxRect pane;
+    GetStatusBar()->GetFieldRect(0, pane);
+    const int textWidth = GetStatusBar()->GetTextExtent(W(frame_.statusText)).GetWidth();
+    const auto span =
+        ProgressBarSpan(pane.x, pane.width, textWidth, GetStatusBar()->GetCharWidth());
+    gauge_->Show(span.has_value());
+    if (span) gauge_->SetSize(span->x, pane.y, span->width, pane.height);
+}
+
+void ViewerFrame::SizeAndShow() {
+    const WindowPlacement p = frame_.Placement(wxSystemSettings::GetMetric(wxSYS_SCREEN_X),
+                                               wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
+    if (!p.defaultSize && p.mode == ShowMode::Normal)
+        SetSize(p.x, p.y, p.width, p.height);
+    else if (p.defaultSize && p.mode == ShowMode::Normal)
+        Centre();
+    Show();
+    if (p.mode == ShowMode::Minimised) Iconize(true);
+    if (p.mode == ShowMode::Maximised) Maximize(true);
+    Update();
+}
+
+void ViewerFrame::ShowSplash(SplashModel& model) {
+    if (!model.Pending() || splash_ != nullptr) return;
+    splash_ = new SplashWindow(this, model);
+    model.Shown();
+    splash_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+        e.Skip();
+        splash_ = nullptr;
+    });
+}
+
+bool ViewerFrame::CloseSplashIfShown() {
+    if (splash_ == nullptr) return false;
+    splash_->CloseSplash();
+    return true;
+}
+
+void ViewerFrame::LoadAddress(const std::string& address) {
+    web_->LoadURL(W(address));
+}
+void ViewerFrame::GoBack() {
+    web_->GoBack();
+}
+void ViewerFrame::GoForward() {
+    web_->GoForward();
+}
+void ViewerFrame::Reload() {
+    web_->Reload();
+}
+void ViewerFrame::StopLoading() {
+    web_->Stop();
+}
+void ViewerFrame::Print() {
+    web_->Print();
+}
+void ViewerFrame::Copy() {
+    web_->Copy();
+}
+void ViewerFrame::SelectAll() {
+    web_->SelectAll();
+}
+
+void ViewerFrame::Find() {
+    wxTextEntryDialog ask(this, "Find in this page:", "Find", W(findText_));
+    if (ask.ShowModal() != wxID_OK) return;
+    findText_ = U(ask.GetValue());
+    if (web_->Find(ask.GetValue()) == wxNOT_FOUND) SetStatusText("Not found: " + ask.GetValue(), 0);
+}
+
+void ViewerFrame::SetZoomLevel(int level) {
+    web_->SetZoom(static_cast<wxWebViewZoom>(std::clamp(level, 0, 4)));
+    if (model_) MirrorFrame();
+}
+
+bool ViewerFrame::IsEnabled(BrowserCommand command) const {
+    switch (command) {
+        case BrowserCommand::Refresh:
+            return !web_->GetCurrentURL().empty();
+        case BrowserCommand::Stop:
+            return web_->IsBusy();
+        // Asking the web view whether it can copy runs a nested event loop, which
+        // must not happen inside UI updates: copying is offered whenever a page is shown.
+        case BrowserCommand::Copy:
+            return !web_->GetCurrentURL().empty();
+        case BrowserCommand::SelectAll:
+            return true;
+        case BrowserCommand::Find:
+            return !web_->GetCurrentURL().empty();
+    }
+    return false;
+}
+
+std::string ViewerFrame::CurrentAddress() const {
+    return U(web_->GetCurrentURL());
+}
+
+int ViewerFrame::ShowPopup(const std::vector<PopupItem>& items) {
+    wxMenu menu;
+    for (const PopupItem& it : items) {
+        if (it.id == 0) {
+            menu.AppendSeparator();
+            continue;
+        }
+        wxMenuItem* mi =
+            it.checked ? menu.AppendCheckItem(it.id, W(it.label)) : menu.Append(it.id, W(it.label));
+        if (it.checked) mi->Check(true);
+        mi->Enable(it.enabled);
+    }
+    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    return chosen == wxID_NONE ? 0 : chosen;
+}
+
+std::optional<SearchRequest> ViewerFrame::AskSearch() {
+    SearchDialog dlg(this);
+    if (dlg.ShowModal() != wxID_OK || dlg.Query().empty()) return std::nullopt;
+    return SearchRequest{dlg.Query(), dlg.MatchCase()};
+}
+
+void ViewerFrame::OnCommand(wxCommandEvent& e) {
+    const int id = e.GetId();
+    if (id == kCmdExit)
+        Close();
+    else if (id == kCmdToggleToolbar)
+        frame_.ToggleToolbar();
+    else if (id == kCmdToggleStatusBar)
+        frame_.ToggleStatusBar();
+    else
+        model_->OnCommand(id);
+    MirrorFrame();
+}
+
+void ViewerFrame::OnUpdateUi(wxUpdateUIEvent& e) {
+    const int id = e.GetId();
+    if (id == kCmdToggleToolbar) {
+        e.Enable(frame_.toolbarToggleEnabled);
+        e.Check(frame_.toolbarVisible);
+    } else if (id == kCmdToggleStatusBar) {
+        e.Enable(frame_.statusBarToggleEnabled);
+        e.Check(frame_.statusBarVisible);
+    } else if (id >= kCmdBack && id <= kCmdExit && model_) {
+        e.Enable(model_->IsCommandEnabled(id));
+        if (IsTextSizeCommand(id)) e.Check(model_->IsCommandChecked(id));
+    } else {
+        e.Skip();
+    }
+}
+
+void ViewerFrame::OnNavigating(wxWebViewEvent& e) {
+    if (model_->OnBeforeNavigate(U(e.GetURL()))) e.Veto();
+}
+
+void ViewerFrame::OnNavigated(wxWebViewEvent&) {
+    model_->OnCommandStateChange(2, web_->CanGoBack());
+    model_->OnCommandStateChange(1, web_->CanGoForward());
+}
+
+void ViewerFrame::OnLoaded(wxWebViewEvent& e) {
+    model_->OnCommandStateChange(2, web_->CanGoBack());
+    model_->OnCommandStateChange(1, web_->CanGoForward());
+    const std::string url = U(e.GetURL());
+    if (url == "about:blank") return;
+    model_->OnDocumentComplete();
+    if (hooks_.pageLoaded) {
+        auto hook = hooks_.pageLoaded;
+        const std::string title = U(web_->GetCurrentTitle());
+        CallAfter([hook, url, title] { hook(url, title); });
+    }
+}
+
+void ViewerFrame::OnNewWindow(wxWebViewEvent& e) {
+    Modifiers held;
+    held.shift = wxGetKeyState(WXK_SHIFT);
+    held.ctrl = wxGetKeyState(WXK_CONTROL);
+    held.alt = wxGetKeyState(WXK_ALT);
+    // An allowed new window opens in this view (the viewer has one window).
+    if (model_->OnNewWindow(held)) LoadAddress(U(e.GetURL()));
+}
+
+void ViewerFrame::OnTitle(wxWebViewEvent& e) {
+    title_ = U(e.GetString());
+}
+
+void ViewerFrame::OnScriptMessage(wxWebViewEvent& e) {
+    if (e.GetString() == "contextmenu") model_->OnContextMenu();
+}
+
+void ViewerFrame::OnMenuHighlight(wxMenuEvent& e) {
+    frame_.ShowFlyBy(e.GetMenuId() > 0 ? e.GetMenuId() : 0);
+}
+
+void ViewerFrame::OnPollTimer(wxTimerEvent&) {
+    if (hooks_.activationRequested && hooks_.activationRequested()) {
+        if (IsIconized()) Iconize(false);
+        Show();
+        Raise();
+    }
+}
+
+void ViewerFrame::OnClose(wxCloseEvent&) {
+    if (closing_) return;
+    closing_ = true;
+    poll_.Stop();
+    CloseSplashIfShown();
+    model_->OnDestroy();  // exit action, then the clean-up
+    auto closed = hooks_.closed;
+    Destroy();
+    if (closed) closed();
+}
+
+}  // namespace bv::viewer::views

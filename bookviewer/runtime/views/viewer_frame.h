@@ -1,0 +1,129 @@
+#pragma once
+// The viewer's wx views: the main frame with its menu, toolbar, status bar
+// and the web view, the splash window and the search dialog. They mirror the
+// window models (MainFrameModel, BrowserViewModel, SplashModel) and forward
+// every user and browser event to them; no behaviour lives only here.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "bookviewer/runtime/frame_model.h"
+#include "bookviewer/runtime/viewer_browser_model.h"
+#include "bookviewer/runtime/viewer_services.h"
+
+class wxWebView;
+class wxWebViewEvent;
+class wxGauge;
+class wxToolBar;
+
+namespace bv::viewer::views {
+
+// What the frame reports to the program for its test option and its log.
+struct FrameHooks {
+    // Runs after each completed page with its address and title.
+    std::function<void(const std::string& url, const std::string& title)> pageLoaded;
+    // Runs once the frame and its view are gone (the program may then end).
+    std::function<void()> closed;
+    // Polled four times a second; true asks the frame to come to the front.
+    std::function<bool()> activationRequested;
+};
+
+// The splash window: the extracted bitmap, centred on its owner, closed by
+// its timer or by a click or key press anywhere in the program.
+class SplashWindow : public wxFrame {
+  public:
+    // Shows the splash of model above owner; the model deletes the file when it closes.
+    SplashWindow(wxWindow* owner, SplashModel& model);
+    // Closes the splash (timer, click or key).
+    void CloseSplash();
+
+  private:
+    void OnPaint(wxPaintEvent& e);
+    void OnTimer(wxTimerEvent& e);
+    SplashModel& model_;
+    wxBitmap bitmap_;
+    wxTimer timer_;
+};
+
+// The main frame hosting the browser view.
+class ViewerFrame : public wxFrame,
+                    public BrowserControl,
+                    public PopupMenuService,
+                    public SearchDialogService {
+  public:
+    // Creates the frame from the frame model (styles, menu, toolbar, status bar)
+    // and the web view; the browser model is made by makeModel with this frame
+    // as its browser, popup and dialog services.
+    ViewerFrame(MainFrameModel& frame,
+                const std::function<std::unique_ptr<BrowserViewModel>(ViewerFrame&)>& makeModel,
+                FrameHooks hooks);
+    ~ViewerFrame() override;
+
+    // The view's first update (frame options, zoom, home page).
+    void InitialUpdate();
+    // Places and shows the frame as the book asks.
+    void SizeAndShow();
+    // Shows the splash window for model when it is pending.
+    void ShowSplash(SplashModel& model);
+    // Closes the splash if one is shown; true when it was.
+    bool CloseSplashIfShown();
+    // The browser view model.
+    BrowserViewModel& Model() { return *model_; }
+    // The frame model.
+    MainFrameModel& Frame() { return frame_; }
+    // Mirrors the frame model into the widgets.
+    void MirrorFrame();
+
+    // BrowserControl over the web view.
+    void LoadAddress(const std::string& address) override;
+    void GoBack() override;
+    void GoForward() override;
+    void Reload() override;
+    void StopLoading() override;
+    void Print() override;
+    void Copy() override;
+    void SelectAll() override;
+    void Find() override;
+    void SetZoomLevel(int level) override;
+    bool IsEnabled(BrowserCommand command) const override;
+    std::string CurrentAddress() const override;
+    // PopupMenuService: a wxMenu at the mouse cursor.
+    int ShowPopup(const std::vector<PopupItem>& items) override;
+    // SearchDialogService: the search dialog.
+    std::optional<SearchRequest> AskSearch() override;
+
+  private:
+    void BuildMenu();
+    void BuildToolBar();
+    void OnCommand(wxCommandEvent& e);
+    void OnUpdateUi(wxUpdateUIEvent& e);
+    void OnNavigating(wxWebViewEvent& e);
+    void OnNavigated(wxWebViewEvent& e);
+    void OnLoaded(wxWebViewEvent& e);
+    void OnNewWindow(wxWebViewEvent& e);
+    void OnTitle(wxWebViewEvent& e);
+    void OnScriptMessage(wxWebViewEvent& e);
+    void OnClose(wxCloseEvent& e);
+    void OnPollTimer(wxTimerEvent& e);
+    void OnMenuHighlight(wxMenuEvent& e);
+    void PlaceGauge();
+
+    MainFrameModel& frame_;
+    std::unique_ptr<BrowserViewModel> model_;
+    FrameHooks hooks_;
+    wxWebView* web_ = nullptr;
+    wxToolBar* toolbar_ = nullptr;
+    wxGauge* gauge_ = nullptr;
+    wxMenuBar* menuBar_ = nullptr;
+    SplashWindow* splash_ = nullptr;
+    wxTimer poll_;
+    std::string title_;
+    std::string findText_;
+    bool closing_ = false;
+};
+
+}  // namespace bv::viewer::views
