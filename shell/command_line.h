@@ -10,7 +10,9 @@
 //                      the title, the rest (after one empty line) the contents
 //   --quit-after STEP  for tests: quits cleanly after STEP, one of "splash"
 //                      (main window loaded, splash showing) or "main" (main
-//                      window shown), printing the window state to stdout;
+//                      window shown) or "verify" (main window shown, then
+//                      Next, Ok, ReGenerate and Go Back pressed through the
+//                      window's buttons), printing the window state to stdout;
 //                      the environment variable VERBAMILL_QUIT_AFTER does the same
 //   --help             prints this summary
 

@@ -2,7 +2,10 @@
 // their views, and starts with the splash window.
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/timer.h>
 
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "shell/frm_splash.h"
 #include "shell/views/main_view.h"
 #include "shell/views/splash_view.h"
+#include "shell/views/text_sync.h"
 #include "sources/frm_open_url.h"
 #include "sources/views/open_url_view.h"
 #include "synonyms/curl_page_fetch.h"
@@ -28,9 +32,6 @@
 #include "synonyms/thesaurus.h"
 #ifdef VM_HAVE_SYNONYM_VIEWS
 #include "synonyms/views/synonym_views.h"
-#endif
-#ifdef VM_HAVE_OUTPUT_WINDOWS
-#include "shell/app/output_windows.h"
 #endif
 
 namespace {
@@ -47,6 +48,7 @@ class VerbamillApp : public wxApp {
     void SyncAll();
     void Report(const char* step);
     void Quit();
+    void Walk();
 
     vm::shell::CommandLine options_;
     std::unique_ptr<vm::platform::wx::WxServices> wx_;
@@ -64,6 +66,7 @@ class VerbamillApp : public wxApp {
 };
 
 bool VerbamillApp::OnInit() {
+    wxInitAllImageHandlers();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i].utf8_str());
@@ -119,9 +122,10 @@ bool VerbamillApp::OnInit() {
         dialog->Run();
         dialog->Destroy();
     };
-#ifdef VM_HAVE_OUTPUT_WINDOWS
-    vm::shell::app::InstallOutputWindows(*main_, mainView_);
-#endif
+    // The three export commands open their windows through main_->outputs
+    // (openSqlExport, openRssExport, openSiteWindow): set them here to
+    // functions that show the SQL, RSS and save-pages windows modally over
+    // mainView_. Until they are set the commands do nothing.
 
     wx_->program.AddHook([this] { SyncAll(); });
 
@@ -150,18 +154,32 @@ void VerbamillApp::SyncAll() {
 #ifdef VM_HAVE_SYNONYM_VIEWS
     if (synonymViews_) synonymViews_->Sync();
 #endif
-    if (main_ && main_->visible && !reportedMain_ && options_.quitAfter == "main") {
+    if (main_ && main_->visible && !reportedMain_ &&
+        (options_.quitAfter == "main" || options_.quitAfter == "verify")) {
         reportedMain_ = true;
-        // Give the shown window a moment to map and paint, then quit.
+        // Give the shown window a moment to map and paint, then go on.
         CallAfter([this] {
             wxTheApp->Yield(true);
             Report("main");
+            if (options_.quitAfter == "verify") Walk();
             Quit();
         });
     }
 }
 
 void VerbamillApp::Report(const char* step) {
+    // VERBAMILL_SCREENSHOT=FILE.png saves the main window as it is at this step.
+    if (const char* shot = std::getenv("VERBAMILL_SCREENSHOT");
+        shot && *shot && mainView_ && mainView_->IsShown()) {
+        mainView_->Update();
+        wxClientDC dc(mainView_);
+        const wxSize size = mainView_->GetClientSize();
+        wxBitmap bmp(size);
+        wxMemoryDC mem(bmp);
+        mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+        mem.SelectObject(wxNullBitmap);
+        bmp.SaveFile(wxString::FromUTF8(shot), wxBITMAP_TYPE_PNG);
+    }
     std::printf("verbamill: step %s\n", step);
     std::printf("main window: loaded=%d visible=%d caption=\"%s\" next=\"%s\" iPage=%d\n",
                 main_->loaded ? 1 : 0, main_->visible ? 1 : 0, main_->caption.c_str(),
@@ -172,6 +190,43 @@ void VerbamillApp::Report(const char* step) {
     std::printf("article title: \"%s\"\n", main_->txtTitle.text.c_str());
     std::printf("level: %s, minimum: %s\n", main_->config.cmbCustomizationLevel.Text().c_str(),
                 main_->config.cmbIgnoreWords.Text().c_str());
+    std::fflush(stdout);
+}
+
+// The self-test walk of --quit-after verify: Next, Ok, ReGenerate and Go
+// Back, pressed through the main window's buttons, reporting what the
+// widgets show after each step.
+void VerbamillApp::Walk() {
+    auto& view = *mainView_;
+    auto state = [&](const char* step) {
+        std::printf(
+            "%s: main visible=%d verify shown=%d next=\"%s\" outputs=%d "
+            "suggestions visible=%d rows=%d/%d\n",
+            step, mainView_->IsShown() ? 1 : 0, view.VerifyPageShown() ? 1 : 0,
+            main_->cmdNext.caption.c_str(), main_->cmdSave.enabled ? 1 : 0,
+            suggestions_->visible ? 1 : 0, suggestions_->lstSuggestions[0].Count(),
+            suggestions_->lstSuggestions[1].Count());
+    };
+    // No confirm windows during the walk: thesaurus results are taken as they are.
+    suggestions_->chkDontPrompt.value = true;
+    std::printf("press Next: %d\n", view.PressButton("cmdNext") ? 1 : 0);
+    state("after Next");
+    suggestions_->cmdOk_Click();
+    SyncAll();
+    state("after Ok");
+    const std::string first = view.WidgetText("txtVerifyContents");
+    std::printf("press ReGenerate: %d\n", view.PressButton("cmdVerifyTryAgain") ? 1 : 0);
+    state("after ReGenerate");
+    std::printf("verify title widget=\"%s\" model=\"%s\"\n",
+                view.WidgetText("txtVerifyTitle").c_str(), main_->txtVerifyTitle.text.c_str());
+    std::printf("verify contents shown as the model holds them: %d\n",
+                view.WidgetText("txtVerifyContents") ==
+                        vm::shell::views::ToLf(main_->txtVerifyContents.text)
+                    ? 1
+                    : 0);
+    std::printf("first variant contents: \"%s\"\n", first.c_str());
+    std::printf("press Go Back: %d\n", view.PressButton("cmdNext") ? 1 : 0);
+    state("after Go Back");
     std::fflush(stdout);
 }
 

@@ -23,7 +23,7 @@ TEST(CommandLine, OptionsAndTheirErrors) {
     const Bad bad[] = {
         {{"--app-dir"}, "--app-dir needs a value"},
         {{"--article", ""}, "--article needs a value"},
-        {{"--quit-after", "later"}, "splash or main"},
+        {{"--quit-after", "later"}, "splash, main or verify"},
         {{"--frobnicate"}, "unknown argument '--frobnicate'"},
         {{"file.txt"}, "unknown argument 'file.txt'"},
     };

@@ -50,9 +50,23 @@ expect 'level: Level 2, minimum: 3 Letters'
 # The splash stays for 3000 ms; the whole run must still take only seconds.
 if [ "$elapsed" -lt 3 ] || [ "$elapsed" -gt 45 ]; then echo "took ${elapsed}s"; fail=1; fi
 
+# The walk through the stages, pressed through the main window's buttons.
+out="$(run "$exe" --app-dir "$app" --article "$work/article.txt" --quit-after verify 2>"$work/stderr4")" || {
+  echo "verbamill walk failed (status $?)"; cat "$work/stderr4"; echo "$out"; exit 1; }
+echo "$out"
+expect 'press Next: 1'
+expect 'after Next: main visible=0 verify shown=0 next="        Go Back" outputs=0 suggestions visible=1 rows=6/12'
+expect 'after Ok: main visible=1 verify shown=1 next="        Go Back" outputs=1 suggestions visible=0'
+expect 'press ReGenerate: 1'
+expect 'verify contents shown as the model holds them: 1'
+expect 'after Go Back: main visible=1 verify shown=0 next="        Next" outputs=0'
+# Ok wrote the word files of the reviewed words; the existing one is kept.
+for w in smoke brown jumps; do [ -f "$app/data/$w.dat" ] || { echo "no word file for $w"; fail=1; }; done
+[ "$(cat "$app/data/quick.dat")" = "fast, speedy" ] || { echo "quick.dat changed"; fail=1; }
+
 # A bad command line and a missing article give a clear error, not a crash.
 if run "$exe" --quit-after later >/dev/null 2>"$work/err2"; then echo "bad option accepted"; fail=1; fi
-grep -q "splash or main" "$work/err2" || { echo "no message for a bad option"; cat "$work/err2"; fail=1; }
+grep -q "splash, main or verify" "$work/err2" || { echo "no message for a bad option"; cat "$work/err2"; fail=1; }
 if run "$exe" --app-dir "$app" --article "$work/none.txt" --quit-after main >/dev/null 2>"$work/err3"; then
   echo "missing article accepted"; fail=1; fi
 grep -q "cannot read the article" "$work/err3" || { echo "no message for a missing article"; cat "$work/err3"; fail=1; }

@@ -155,6 +155,7 @@ void MainView::Build() {
         picture1_->SetSizer(s);
         texts_.push_back(std::make_unique<TextSync>(title, model_.txtTitle));
         texts_.push_back(std::make_unique<TextSync>(article, model_.txtArticle));
+        textWidgets_ = {{"txtTitle", title}, {"txtArticle", article}};
     }
     hostSizer->Add(picture1_, 1, wxEXPAND);
 
@@ -240,6 +241,8 @@ void MainView::Build() {
         verify_->SetSizer(s);
         texts_.push_back(std::make_unique<TextSync>(title, model_.txtVerifyTitle));
         texts_.push_back(std::make_unique<TextSync>(contents, model_.txtVerifyContents));
+        textWidgets_.emplace_back("txtVerifyTitle", title);
+        textWidgets_.emplace_back("txtVerifyContents", contents);
     }
     stage->Add(verify_, 1, wxEXPAND);
     body->Add(stage, 1, wxEXPAND | wxALL, 4);
@@ -257,6 +260,26 @@ void MainView::Build() {
     ws->Add(wp, 1, wxEXPAND);
     wait_->SetSizer(ws);
     wait_->Centre();
+}
+
+bool MainView::PressButton(const std::string& label) {
+    for (const auto& b : buttons_) {
+        if (label != b.label) continue;
+        if (!b.button->IsEnabled() || !b.button->onClick) return false;
+        b.button->onClick(true);
+        return true;
+    }
+    return false;
+}
+
+std::string MainView::WidgetText(const std::string& box) const {
+    for (const auto& [name, w] : textWidgets_)
+        if (name == box) return std::string(w->GetValue().utf8_str());
+    return {};
+}
+
+bool MainView::VerifyPageShown() const {
+    return verify_->IsShown() && !fraF_->IsShown();
 }
 
 void MainView::Sync() {

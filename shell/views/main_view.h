@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class wxWebView;
@@ -33,6 +34,13 @@ class MainView : public wxFrame {
 
     // Mirrors the model into the widgets.
     void Sync();
+    // Clicks the command button of a label (as the user would); false when
+    // there is none or it is disabled. Used by the program's self-test walk.
+    bool PressButton(const std::string& label);
+    // What a text widget shows: "txtTitle", "txtArticle", "txtVerifyTitle", "txtVerifyContents".
+    std::string WidgetText(const std::string& box) const;
+    // Whether the verify page (rather than the input panels) is shown.
+    bool VerifyPageShown() const;
 
   private:
     void Build();
@@ -63,6 +71,7 @@ class MainView : public wxFrame {
     };
     std::vector<Bound> buttons_;
     std::vector<std::unique_ptr<TextSync>> texts_;
+    std::vector<std::pair<std::string, wxTextCtrl*>> textWidgets_;
 };
 
 }  // namespace vm::shell::views
