@@ -38,7 +38,8 @@ std::string ConfirmCaption(std::string_view word);
 std::string ContextLine(const std::vector<std::string>& tokens, int rowNumber);
 
 // The request address: the search address (ending in "search?q=") followed
-// by the word unchanged.
+// by the word, percent-encoded (every byte but A-Z, a-z, 0-9 and "-._~"), so
+// blanks, letters outside ASCII and "&", "#", "+" reach the server as text.
 std::string RequestAddress(std::string_view searchAddress, std::string_view word);
 
 // Renders entries in the page layout the parser reads ("Main Entry:",
