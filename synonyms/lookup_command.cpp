@@ -1,0 +1,54 @@
+#include "synonyms/lookup_command.h"
+
+#include <ostream>
+
+#include "engine/config_page.h"
+#include "engine/engine.h"
+#include "platform/console_services.h"
+#include "synonyms/curl_page_fetch.h"
+#include "synonyms/thesaurus.h"
+
+namespace vm::synonyms {
+
+int RunLookupCommand(const std::string& appFolder, const std::string& urlOverride,
+                     const std::string& word, std::ostream& out, std::ostream& err) {
+    if (word.empty()) {
+        err << "lookup: no word given\n";
+        return 2;
+    }
+    ThesaurusSettings settings = ReadThesaurusSettings(appFolder);
+    if (!urlOverride.empty()) {
+        settings.searchAddress = urlOverride;
+        settings.offline = false;
+    }
+    const std::string tail = "search?q=";
+    if (!settings.UsesOffline() &&
+        (settings.searchAddress.size() < tail.size() ||
+         settings.searchAddress.compare(settings.searchAddress.size() - tail.size(), tail.size(),
+                                        tail) != 0)) {
+        err << "lookup: the thesaurus address must end in \"search?q=\": " << settings.searchAddress
+            << "\n";
+        return 2;
+    }
+    platform::ConsoleMessageService messages;
+    platform::ConsoleProgramService program;
+    CurlPageFetchService fetch;
+    platform::Services services;
+    services.Provide<platform::MessageService>(messages);
+    services.Provide<platform::ProgramService>(program);
+    services.Provide<platform::PageFetchService>(fetch);
+    engine::ConfigPage config(services);
+    config.Load();
+    engine::Engine eng(appFolder, config, services);
+    eng.bCancelled = false;
+    ThesaurusLookup lookup(eng, services, settings);
+    const std::string result = lookup.LookupThesaurus(word, "", 1, 1);
+    for (const auto& e : lookup.AllEntries())
+        out << e.headword << '\t' << e.synonyms << '\n';
+    out << result << '\n';
+    if (result.empty() && !lookup.LastError().empty())
+        err << "lookup: " << lookup.LastError() << "\n";
+    return result.empty() ? 1 : 0;
+}
+
+}  // namespace vm::synonyms
