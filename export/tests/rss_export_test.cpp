@@ -1,8 +1,10 @@
 #include "export/rss_export.h"
 
 #include <gtest/gtest.h>
+#ifdef VM_HAVE_LIBXML2
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -116,6 +118,7 @@ TEST(RssExport, InputChecksInOrder) {
     }
 }
 
+#ifdef VM_HAVE_LIBXML2
 // Text of the first element named `name` under `node`, depth first.
 xmlNodePtr Find(xmlNodePtr node, const char* name) {
     for (xmlNodePtr n = node; n; n = n->next) {
@@ -163,6 +166,8 @@ TEST(RssExport, AdversarialTextParsesAndReadsBack) {
     EXPECT_EQ(Content(Find(item->children, "description")), expected);
     xmlFreeDoc(doc);
 }
+
+#endif  // VM_HAVE_LIBXML2
 
 }  // namespace
 }  // namespace vm::exporter

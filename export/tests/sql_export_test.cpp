@@ -1,7 +1,9 @@
 #include "export/sql_export.h"
 
 #include <gtest/gtest.h>
+#ifdef VM_HAVE_SQLITE3
 #include <sqlite3.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -85,6 +87,7 @@ TEST(SqlExport, InputChecksInOrder) {
     }
 }
 
+#ifdef VM_HAVE_SQLITE3
 // Loads the statements into an in-memory SQLite table and reads the rows back.
 std::vector<std::pair<std::string, std::string>> LoadIntoSqlite(const std::string& sql) {
     sqlite3* db = nullptr;
@@ -125,6 +128,8 @@ TEST(SqlExport, StandardStyleLoadsIntoSqliteUnchanged) {
         sql += SqlInsertStatement("posts", "title", "body", t, b, SqlStyle::Standard);
     EXPECT_EQ(LoadIntoSqlite(sql), records);
 }
+
+#endif  // VM_HAVE_SQLITE3
 
 TEST(SqlExport, MySqlStyleEscapesQuotesAndBackslashes) {
     EXPECT_EQ(SqlStringLiteral("plain text", SqlStyle::MySql), "\"plain text\"");
