@@ -548,7 +548,16 @@ std::string EncodeBytes(std::string_view in, EncodeLevel level) {
 }
 
 void ScrambleBytes(char* data, std::size_t size, uint8_t key) {
-    for (std::size_t i = 0; i < size; ++i)
+    // Eight bytes at a time, then the rest.
+    const uint64_t wide = 0x0101010101010101ull * key;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, data + i, 8);
+        v ^= wide;
+        std::memcpy(data + i, &v, 8);
+    }
+    for (; i < size; ++i)
         data[i] = static_cast<char>(data[i] ^ key);
 }
 

@@ -226,6 +226,10 @@ void BM_ExtractBook(benchmark::State& state) {
     BenchBook& b = Book(state.range(0) != 0);
     std::string out = (b.dir / "out").string();
     for (auto _ : state) {
+        state.PauseTiming();  // a fresh folder, as the viewer extracts into
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
         for (std::size_t i = 0; i < b.context.Pages.size(); ++i)
             if (!b.archive.ExtractPage(b.context, i, out)) state.SkipWithError("extract failed");
     }
@@ -240,8 +244,11 @@ BENCHMARK(BM_ExtractBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_WriteSameFiles(benchmark::State& state) {
     BenchBook& b = Book(false);
     fs::path out = b.dir / "copy";
-    fs::create_directories(out);
     for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
         for (std::size_t i = 0; i < b.contents.size(); ++i) {
             std::string p = (out / ("p" + std::to_string(i) + ".html")).string();
             FILE* f = std::fopen(p.c_str(), "wb");

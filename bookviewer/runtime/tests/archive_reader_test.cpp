@@ -41,6 +41,10 @@ TestBook SmallBook() {
     return b;
 }
 
+void Write(const std::string& path, const std::string& text) {
+    ASSERT_EQ(vm::fileio::WriteFileAtomic(path, text), "");
+}
+
 class ArchiveReader : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -318,6 +322,24 @@ TEST_F(ArchiveReader, UnsafePageNamesAreRefusedAndOthersStillExtract) {
     for (auto& e : fs::recursive_directory_iterator(Out()))
         count += e.is_regular_file();
     EXPECT_EQ(count, 2u);
+}
+
+TEST_F(ArchiveReader, LinksInTheExtractionFolderAreNeverFollowed) {
+    // Links planted in the extraction folder must not lead a page outside it.
+    fs::create_directories(dir_ / "outside");
+    Write((dir_ / "outside/victim.html").string(), "keep");
+    fs::create_directory_symlink(dir_ / "outside", Out("linkdir"));
+    fs::create_symlink(dir_ / "outside/victim.html", Out("plain.html"));
+    fs::create_symlink(dir_ / "outside/victim.html", Out("packed.html"));
+    TestBook b = SmallBook();
+    b.Pages = {TestPage("linkdir/new.html", "evil"), TestPage("plain.html", "evil"),
+               TestPage("packed.html", "evil", true)};
+    ASSERT_TRUE(Load(AssembleBook(b).Bytes));
+    for (std::size_t i = 0; i < b.Pages.size(); ++i)
+        EXPECT_FALSE(archive_.ExtractPage(context_, i, Out())) << b.Pages[i].Name;
+    EXPECT_FALSE(fs::exists(dir_ / "outside/new.html"));
+    EXPECT_EQ(vm::fileio::ReadFile((dir_ / "outside/victim.html").string()), "keep");
+    EXPECT_TRUE(TempEmpty());
 }
 
 TEST_F(ArchiveReader, FailedPagesLeaveNoFile) {
