@@ -49,6 +49,7 @@ class VerbamillApp : public wxApp {
     void Report(const char* step);
     void Quit();
     void Walk();
+    void Screenshot(const std::string& suffix);
 
     vm::shell::CommandLine options_;
     std::unique_ptr<vm::platform::wx::WxServices> wx_;
@@ -167,19 +168,31 @@ void VerbamillApp::SyncAll() {
     }
 }
 
-void VerbamillApp::Report(const char* step) {
-    // VERBAMILL_SCREENSHOT=FILE.png saves the main window as it is at this step.
-    if (const char* shot = std::getenv("VERBAMILL_SCREENSHOT");
-        shot && *shot && mainView_ && mainView_->IsShown()) {
-        mainView_->Update();
-        wxClientDC dc(mainView_);
-        const wxSize size = mainView_->GetClientSize();
-        wxBitmap bmp(size);
-        wxMemoryDC mem(bmp);
-        mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
-        mem.SelectObject(wxNullBitmap);
-        bmp.SaveFile(wxString::FromUTF8(shot), wxBITMAP_TYPE_PNG);
+// VERBAMILL_SCREENSHOT=FILE.png saves the main window as it is at the
+// reported step; the walk adds FILE-verify.png and FILE-config.png.
+void VerbamillApp::Screenshot(const std::string& suffix) {
+    const char* shot = std::getenv("VERBAMILL_SCREENSHOT");
+    if (!shot || !*shot || !mainView_ || !mainView_->IsShown()) return;
+    std::string path = shot;
+    if (!suffix.empty()) {
+        const auto dot = path.rfind('.');
+        path = dot == std::string::npos ? path + suffix
+                                        : path.substr(0, dot) + suffix + path.substr(dot);
     }
+    for (int i = 0; i < 5; ++i)
+        wxTheApp->Yield(true);
+    mainView_->Update();
+    wxClientDC dc(mainView_);
+    const wxSize size = mainView_->GetClientSize();
+    wxBitmap bmp(size);
+    wxMemoryDC mem(bmp);
+    mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+    mem.SelectObject(wxNullBitmap);
+    bmp.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+}
+
+void VerbamillApp::Report(const char* step) {
+    Screenshot("");
     std::printf("verbamill: step %s\n", step);
     std::printf("main window: loaded=%d visible=%d caption=\"%s\" next=\"%s\" iPage=%d\n",
                 main_->loaded ? 1 : 0, main_->visible ? 1 : 0, main_->caption.c_str(),
@@ -225,8 +238,12 @@ void VerbamillApp::Walk() {
                     ? 1
                     : 0);
     std::printf("first variant contents: \"%s\"\n", first.c_str());
+    Screenshot("-verify");
     std::printf("press Go Back: %d\n", view.PressButton("cmdNext") ? 1 : 0);
     state("after Go Back");
+    std::printf("press Configuration: %d\n", view.PressButton("cmdConfig") ? 1 : 0);
+    Screenshot("-config");
+    std::printf("press Enter Article: %d\n", view.PressButton("cmdArticle") ? 1 : 0);
     std::fflush(stdout);
 }
 

@@ -217,8 +217,6 @@ void MainView::Build() {
     hostSizer->Add(picture2_, 1, wxEXPAND);
     panelHost_->SetSizer(hostSizer);
     fraSizer->Add(panelHost_, 1, wxEXPAND | wxALL, 4);
-    fraSizer->Add(Button(fraF_, "cmdNext", "imgNext", wxSize(170, 36)), 0, wxALIGN_RIGHT | wxALL,
-                  6);
     fraF_->SetSizer(fraSizer);
     stage->Add(fraF_, 1, wxEXPAND);
 
@@ -245,6 +243,9 @@ void MainView::Build() {
         textWidgets_.emplace_back("txtVerifyContents", contents);
     }
     stage->Add(verify_, 1, wxEXPAND);
+    // The Next / Go Back command stays reachable on the verify page, which
+    // covers the input panels, so it sits below both.
+    stage->Add(Button(this, "cmdNext", "imgNext", wxSize(170, 36)), 0, wxALIGN_RIGHT | wxALL, 6);
     body->Add(stage, 1, wxEXPAND | wxALL, 4);
     root->Add(body, 1, wxEXPAND);
     SetSizer(root);
@@ -265,7 +266,8 @@ void MainView::Build() {
 bool MainView::PressButton(const std::string& label) {
     for (const auto& b : buttons_) {
         if (label != b.label) continue;
-        if (!b.button->IsEnabled() || !b.button->onClick) return false;
+        if (!b.button->IsEnabled() || !b.button->IsShownOnScreen() || !b.button->onClick)
+            return false;
         b.button->onClick(true);
         return true;
     }
