@@ -21,10 +21,27 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Table entries indexed by code, and which bytes can start a spelling, so
+// that the scanner does not walk the whole table at every byte.
+struct Index {
+    const OperatorEntry* byCode[256] = {};
+    bool starts[256] = {};
+    Index() {
+        for (const auto& e : ExpressionEvaluator::Table()) {
+            const auto c = static_cast<unsigned char>(e.code);
+            if (!byCode[c]) byCode[c] = &e;
+            starts[static_cast<unsigned char>(e.spelling[0])] = true;
+        }
+    }
+};
+
+const Index& TheIndex() {
+    static const Index index;
+    return index;
+}
+
 const OperatorEntry* Find(char code) {
-    for (const auto& e : ExpressionEvaluator::Table())
-        if (e.code == code) return &e;
-    return nullptr;
+    return TheIndex().byCode[static_cast<unsigned char>(code)];
 }
 
 // The leading decimal integer of a token: optional sign, digits (clamped to
@@ -66,6 +83,8 @@ const std::vector<OperatorEntry>& ExpressionEvaluator::Table() {
 }
 
 const OperatorEntry* ExpressionEvaluator::Match(std::string_view text, std::size_t pos) {
+    if (pos >= text.size() || !TheIndex().starts[static_cast<unsigned char>(text[pos])])
+        return nullptr;
     const std::string_view rest = text.substr(pos);
     for (const auto& e : Table())
         if (rest.substr(0, e.spelling.size()) == e.spelling) return &e;
