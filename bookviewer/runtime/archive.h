@@ -60,7 +60,9 @@ class BookArchive {
     BookArchive();
     // Closes the file.
     ~BookArchive();
+    // Not copyable: it owns the open file.
     BookArchive(const BookArchive&) = delete;
+    // Not copyable: it owns the open file.
     BookArchive& operator=(const BookArchive&) = delete;
 
     // Opens the running program's own executable for reading; the file stays

@@ -58,16 +58,17 @@ struct TestPage {
 
 // Everything a test book holds, plus knobs for malformed archives.
 struct TestBook {
-    bv::BookSettings Settings;
-    std::vector<TestPage> Pages;
-    std::vector<bv::BookConstant> Constants;
-    int32_t ConstantsFlag = 0;
-    std::string InstanceName = "test-instance";
-    bool TerminateInstanceName = true;
+    bv::BookSettings Settings;                   // settings (PageCount ignored)
+    std::vector<TestPage> Pages;                 // pages in table order
+    std::vector<bv::BookConstant> Constants;     // constants in list order
+    int32_t ConstantsFlag = 0;                   // stored constants flag
+    std::string InstanceName = "test-instance";  // trailer instance name
+    bool TerminateInstanceName = true;           // false fills the 64 bytes without a zero
     std::string SplashStored;                    // stored splash bytes before scrambling
     std::optional<int32_t> PageCount;            // written instead of Pages.size()
     std::optional<int32_t> PageRecordCount;      // page table count written instead
     std::optional<int32_t> ConstantRecordCount;  // constants count written instead
+    // Bytes standing for the viewer executable in front of the archive.
     std::string Base = std::string(
         "\x7f"
         "ELF test base executable",
@@ -76,8 +77,9 @@ struct TestBook {
 
 // Where the sections of an assembled book start.
 struct TestLayout {
-    std::string Bytes;
-    uint64_t Data = 0, Constants = 0, Table = 0, Settings = 0, Splash = 0, Trailer = 0;
+    std::string Bytes;  // the whole book file
+    uint64_t Data = 0, Constants = 0, Table = 0, Settings = 0, Splash = 0,
+             Trailer = 0;  // section starts
 };
 
 // Assembles the book bytes.
