@@ -31,7 +31,11 @@
 #include "bookviewer/runtime/startup.h"
 #include "bookviewer/runtime/temp_registry.h"
 #include "bookviewer/runtime/viewer_browser_model.h"
+#include "bookviewer/runtime/viewer_script_host.h"
 #include "bookviewer/runtime/views/viewer_frame.h"
+#include "bookviewer/script/expander.h"
+#include "bookviewer/script/interpreter.h"
+#include "bookviewer/script/plugin_host.h"
 #include "platform/message_service.h"
 #include "platform/program_service.h"
 #include "platform/wx/wx_services.h"
@@ -100,7 +104,7 @@ class ViewerApp : public wxApp, public StartupUi {
     void SetAppName(const std::string& title) override {
         SetAppDisplayName(wxString::FromUTF8(title.empty() ? "BookViewer" : title.c_str()));
     }
-    void LoadPlugins() override {}
+    void LoadPlugins() override { plugins_->LoadPlugins(startup_->Folder().Path()); }
     bool CreateFrameAndView() override;
     void SizeAndShow() override;
 
@@ -113,6 +117,9 @@ class ViewerApp : public wxApp, public StartupUi {
     StderrMessageService stderrMessages_;
     ViewerProgramService program_;
     std::unique_ptr<ViewerStartup> startup_;
+    std::unique_ptr<ViewerScriptHost> host_;
+    std::unique_ptr<bv::script::PluginHost> plugins_;
+    std::unique_ptr<bv::script::Interpreter> interpreter_;
     std::unique_ptr<SplashModel> splash_;
     std::unique_ptr<MainFrameModel> frameModel_;
     views::ViewerFrame* frame_ = nullptr;
@@ -143,8 +150,25 @@ bool ViewerApp::OnInit() {
     wx_.services.Provide<vm::platform::ProgramService>(program_);
     program_.beforeExit = [this] { startup_.reset(); };
 
+    // The command language: host, plug-ins and interpreter exist before the
+    // window (pages are expanded and plug-ins loaded first).
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i].utf8_str());
+    host_ = std::make_unique<ViewerScriptHost>(
+        wx_.services, [this] { return startup_ ? startup_->Folder().Path() : std::string(); },
+        [this] { return startup_ ? startup_->ResourceBase() : std::string(); }, commandLine);
+    plugins_ = std::make_unique<bv::script::PluginHost>(*host_);
+    interpreter_ =
+        std::make_unique<bv::script::Interpreter>(bv::TheProjectContext(), *host_, plugins_.get());
+    bv::SetMarkupConversion(bv::script::ToMarkup);
+    TheTempRegistry().SetBeforeDelete([this] { plugins_->UnloadPlugins(); });
+    StartupOptions options;
+    options.expandFile = [this](const std::string& path) {
+        return interpreter_->Expander().ExpandFile(path);
+    };
     startup_ = std::make_unique<ViewerStartup>(bv::SelfArchive(), bv::TheProjectContext(),
-                                               TheTempRegistry(), wx_.services, StartupOptions{});
+                                               TheTempRegistry(), wx_.services, options);
     switch (startup_->InitInstance(*this)) {
         case StartupResult::Running:
             break;
@@ -179,8 +203,12 @@ bool ViewerApp::CreateFrameAndView() {
     frameModel_ = std::make_unique<MainFrameModel>(book.Settings);
     auto& services = wx_.services;
     ViewerStartup& start = *startup_;
-    auto make = [&book, &services, &start](views::ViewerFrame& f) {
-        ActionRunner runner;  // the command language declines until it is wired in
+    bv::script::Interpreter& interp = *interpreter_;
+    auto make = [&book, &services, &start, &interp](views::ViewerFrame& f) {
+        ActionRunner runner;
+        runner.runSequence = [&interp](const std::string& t) { return interp.RunSequence(t); };
+        runner.runScriptFile = [&interp](const std::string& t) { return interp.RunScriptFile(t); };
+        runner.runAction = [&interp](const std::string& t) { interp.RunAction(t); };
         return std::make_unique<BrowserViewModel>(BrowserViewDeps{
             book, TheTempRegistry(), start.Folder().Path(), start.ResourceBase(), f, f, f,
             f.Frame(), services, runner, [] { TheTempRegistry().CleanUp(); }});
@@ -189,9 +217,13 @@ bool ViewerApp::CreateFrameAndView() {
     hooks.pageLoaded = [this](const std::string& url, const std::string& title) {
         PageLoaded(url, title);
     };
-    hooks.closed = [this] { frame_ = nullptr; };
     hooks.activationRequested = [&start] { return start.Lock().PollActivation() > 0; };
+    hooks.closed = [this] {
+        host_->Attach(nullptr, nullptr);
+        frame_ = nullptr;
+    };
     frame_ = new views::ViewerFrame(*frameModel_, make, std::move(hooks));
+    host_->Attach(&frame_->Model(), frame_);
     SetTopWindow(frame_);
     frame_->InitialUpdate();
     return true;
@@ -270,6 +302,8 @@ int ViewerApp::FilterEvent(wxEvent& e) {
 int ViewerApp::OnExit() {
     TheTempRegistry().CleanUp();  // nothing is left even when the view did not get to it
     splash_.reset();
+    interpreter_.reset();
+    plugins_.reset();
     startup_.reset();  // releases the instance lock
     return wxApp::OnExit();
 }

@@ -86,4 +86,47 @@ class ProgressIndicator {
     virtual void End() = 0;
 };
 
+// A rectangle in screen pixels.
+struct WindowRect {
+    int left = 0;    // x of the left edge
+    int top = 0;     // y of the top edge
+    int width = 0;   // width
+    int height = 0;  // height
+};
+
+// The main window as the command language drives it.
+class ViewerWindow {
+  public:
+    virtual ~ViewerWindow() = default;
+    // Asks the window to close (as its close box does).
+    virtual void RequestClose() = 0;
+    // Shows the window maximised.
+    virtual void ShowMaximised() = 0;
+    // Shows the window minimised.
+    virtual void ShowMinimised() = 0;
+    // Shows the window normally.
+    virtual void ShowNormal() = 0;
+    // Places the window at (x, y) with the given size.
+    virtual void PlaceAt(int x, int y, int width, int height) = 0;
+    // The window's rectangle.
+    virtual WindowRect FrameRect() const = 0;
+    // The browser view's rectangle.
+    virtual WindowRect BrowserRect() const = 0;
+    // The primary screen's size (left and top 0).
+    virtual WindowRect ScreenSize() const = 0;
+    // The native window handle for plug-ins.
+    virtual void* NativeHandle() const = 0;
+    // Sounds the system beep.
+    virtual void SoundBeep() = 0;
+    // Shows the printer setup dialog.
+    virtual void ShowPrintSetup() = 0;
+    // A save-as dialog (title, folder, file name, "Text|pattern|..." filter, default
+    // extension); the chosen path, or nothing when cancelled.
+    virtual std::optional<std::string> AskSavePath(const std::string& title,
+                                                   const std::string& folder,
+                                                   const std::string& fileName,
+                                                   const std::string& filter,
+                                                   const std::string& defaultExt) = 0;
+};
+
 }  // namespace bv::viewer

@@ -5,10 +5,12 @@
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/printdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -399,6 +401,62 @@ std::optional<SearchRequest> ViewerFrame::AskSearch() {
     SearchDialog dlg(this);
     if (dlg.ShowModal() != wxID_OK || dlg.Query().empty()) return std::nullopt;
     return SearchRequest{dlg.Query(), dlg.MatchCase()};
+}
+
+void ViewerFrame::RequestClose() {
+    CallAfter([this] { Close(); });
+}
+void ViewerFrame::ShowMaximised() {
+    Maximize(true);
+}
+void ViewerFrame::ShowMinimised() {
+    Iconize(true);
+}
+void ViewerFrame::ShowNormal() {
+    Iconize(false);
+    Maximize(false);
+    Show();
+}
+void ViewerFrame::PlaceAt(int x, int y, int width, int height) {
+    Iconize(false);
+    Maximize(false);
+    SetSize(x, y, width, height);
+}
+WindowRect ViewerFrame::FrameRect() const {
+    const wxRect r = GetScreenRect();
+    return {r.x, r.y, r.width, r.height};
+}
+WindowRect ViewerFrame::BrowserRect() const {
+    const wxRect r = web_->GetScreenRect();
+    return {r.x, r.y, r.width, r.height};
+}
+WindowRect ViewerFrame::ScreenSize() const {
+    return {0, 0, wxSystemSettings::GetMetric(wxSYS_SCREEN_X),
+            wxSystemSettings::GetMetric(wxSYS_SCREEN_Y)};
+}
+void* ViewerFrame::NativeHandle() const {
+    return reinterpret_cast<void*>(GetHandle());
+}
+void ViewerFrame::SoundBeep() {
+    wxBell();
+}
+void ViewerFrame::ShowPrintSetup() {
+    wxPageSetupDialog dlg(this);
+    dlg.ShowModal();
+}
+std::optional<std::string> ViewerFrame::AskSavePath(const std::string& title,
+                                                    const std::string& folder,
+                                                    const std::string& fileName,
+                                                    const std::string& filter,
+                                                    const std::string& defaultExt) {
+    wxFileDialog dlg(this, W(title), W(folder), W(fileName),
+                     W(filter.empty() ? "All files|*" : filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    std::string path = U(dlg.GetPath());
+    const auto slash = path.find_last_of('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!defaultExt.empty() && last.find('.') == std::string::npos) path += "." + defaultExt;
+    return path;
 }
 
 void ViewerFrame::OnCommand(wxCommandEvent& e) {

@@ -53,7 +53,8 @@ class SplashWindow : public wxFrame {
 class ViewerFrame : public wxFrame,
                     public BrowserControl,
                     public PopupMenuService,
-                    public SearchDialogService {
+                    public SearchDialogService,
+                    public ViewerWindow {
   public:
     // Creates the frame from the frame model (styles, menu, toolbar, status bar)
     // and the web view; the browser model is made by makeModel with this frame
@@ -95,6 +96,22 @@ class ViewerFrame : public wxFrame,
     int ShowPopup(const std::vector<PopupItem>& items) override;
     // SearchDialogService: the search dialog.
     std::optional<SearchRequest> AskSearch() override;
+
+    // ViewerWindow: the window operations of the command language.
+    void RequestClose() override;
+    void ShowMaximised() override;
+    void ShowMinimised() override;
+    void ShowNormal() override;
+    void PlaceAt(int x, int y, int width, int height) override;
+    WindowRect FrameRect() const override;
+    WindowRect BrowserRect() const override;
+    WindowRect ScreenSize() const override;
+    void* NativeHandle() const override;
+    void SoundBeep() override;
+    void ShowPrintSetup() override;
+    std::optional<std::string> AskSavePath(const std::string& title, const std::string& folder,
+                                           const std::string& fileName, const std::string& filter,
+                                           const std::string& defaultExt) override;
 
   private:
     void BuildMenu();
