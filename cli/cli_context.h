@@ -103,5 +103,9 @@ class CliContext {
 void RegisterTokens(CLI::App& app, CliContext& ctx);
 void RegisterSpin(CLI::App& app, CliContext& ctx);
 void RegisterWords(CLI::App& app, CliContext& ctx);
+void RegisterSql(CLI::App& app, CliContext& ctx);
+void RegisterRss(CLI::App& app, CliContext& ctx);
+void RegisterSite(CLI::App& app, CliContext& ctx);
+void RegisterLookup(CLI::App& app, CliContext& ctx);
 
 }  // namespace vm::cli

@@ -5,9 +5,6 @@
 
 namespace vm::cli {
 // The output commands (cmd_sql.cpp, cmd_rss.cpp, cmd_site.cpp).
-void RegisterSql(CLI::App& app, CliContext& ctx);
-void RegisterRss(CLI::App& app, CliContext& ctx);
-void RegisterSite(CLI::App& app, CliContext& ctx);
 }  // namespace vm::cli
 
 int main(int argc, char** argv) {
@@ -20,7 +17,7 @@ int main(int argc, char** argv) {
 
     // One registration per command file.
     for (auto registerCommand : {RegisterTokens, RegisterSpin, RegisterWords,
-                                 RegisterSql, RegisterRss, RegisterSite})
+                                 RegisterSql, RegisterRss, RegisterSite, RegisterLookup})
         registerCommand(app, ctx);
 
     try {

@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   libcurl4-openssl-dev libgumbo-dev libmythes-dev mythes-en-us
-  libcli11-dev zlib1g-dev
+  libcli11-dev zlib1g-dev libsqlite3-dev libxml2-dev
   xvfb xauth
 )
 missing=()

@@ -26,6 +26,14 @@
 #include "shell/views/splash_view.h"
 #include "shell/views/text_sync.h"
 #include "sources/frm_open_url.h"
+#ifdef VM_HAVE_EXPORT_VIEWS
+#include "export/engine_variants.h"
+#include "export/frm_save_xml.h"
+#include "export/frm_sql.h"
+#include "export/views/export_views.h"
+#include "site/frm_save_pages.h"
+#include "site/views/site_views.h"
+#endif
 #include "sources/views/open_url_view.h"
 #include "synonyms/curl_page_fetch.h"
 #include "synonyms/frm_suggestions.h"
@@ -123,10 +131,32 @@ bool VerbamillApp::OnInit() {
         dialog->Run();
         dialog->Destroy();
     };
-    // The three export commands open their windows through main_->outputs
-    // (openSqlExport, openRssExport, openSiteWindow): set them here to
-    // functions that show the SQL, RSS and save-pages windows modally over
-    // mainView_. Until they are set the commands do nothing.
+    // The three export commands open their windows modally over the main
+    // window; each works on the current variant, the article list and the engine.
+#ifdef VM_HAVE_EXPORT_VIEWS
+    auto link = [this] {
+        return vm::exporter::MainWindowLink{main_->txtTitle, main_->txtArticle, main_->lstArticles,
+                                            vm::exporter::EngineGenerator(main_->engine)};
+    };
+    main_->outputs.openSqlExport = [this, link] {
+        auto l = link();
+        vm::exporter::frmSql window(wx_->services, l);
+        vm::exporter::views::ShowSqlWindow(mainView_, window);
+        SyncAll();
+    };
+    main_->outputs.openRssExport = [this, link] {
+        auto l = link();
+        vm::exporter::frmSaveXml window(wx_->services, l);
+        vm::exporter::views::ShowSaveXmlWindow(mainView_, window);
+        SyncAll();
+    };
+    main_->outputs.openSiteWindow = [this, link, appDir] {
+        auto l = link();
+        vm::site::frmSavePages window(appDir, wx_->services, l);
+        vm::site::views::ShowSavePagesWindow(mainView_, window);
+        SyncAll();
+    };
+#endif
 
     wx_->program.AddHook([this] { SyncAll(); });
 

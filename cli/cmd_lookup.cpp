@@ -1,0 +1,33 @@
+// verbamill-cli lookup: the thesaurus entries for one word.
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "cli/cli_context.h"
+#include "synonyms/lookup_command.h"
+
+namespace vm::cli {
+
+void RegisterLookup(CLI::App& app, CliContext& ctx) {
+    struct Options {
+        std::string word;
+        std::string url;
+    };
+    auto opts = std::make_shared<Options>();
+    auto* cmd = app.add_subcommand(
+        "lookup",
+        "Look a word up in the thesaurus (the online search page of SETTINGS.INI, or the "
+        "offline thesaurus when none is set) and print the alternatives found");
+    cmd->add_option("WORD", opts->word, "the word")->required();
+    cmd->add_option("--url", opts->url, "search address ending in \"search?q=\" (overrides SETTINGS.INI)");
+    cmd->callback([&ctx, opts] {
+        std::ostringstream err;
+        const int rc = synonyms::RunLookupCommand(ctx.AppFolder(), opts->url, opts->word, std::cout, err);
+        std::string msg = err.str();
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
+        if (rc == 2) throw UsageError(msg.empty() ? "bad lookup request" : msg);
+        if (rc != 0) throw Failure(msg.empty() ? "nothing found for '" + opts->word + "'" : msg);
+    });
+}
+
+}  // namespace vm::cli
