@@ -3,10 +3,6 @@
 
 #include "cli/cli_context.h"
 
-namespace vm::cli {
-// The output commands (cmd_sql.cpp, cmd_rss.cpp, cmd_site.cpp).
-}  // namespace vm::cli
-
 int main(int argc, char** argv) {
     using namespace vm::cli;
     CLI::App app{"verbamill-cli: make distinct versions of one article from the shell"};
