@@ -22,3 +22,6 @@ if(VM_TESTS)
     SOURCES tests/viewer_startup_test.cpp tests/viewer_browser_test.cpp
     DEPS bv_viewer_models vm_platform_fake)
 endif()
+
+# Search speed beside a plain scan of the same files.
+vm_add_benchmark(viewer_search_bench SOURCES tests/viewer_search_bench.cpp DEPS bv_viewer_core)

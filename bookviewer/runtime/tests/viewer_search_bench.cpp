@@ -1,0 +1,81 @@
+// Search speed: the book search over 1,000 page files of up to 64 KB for a
+// three-word query, beside a plain scan of the same bytes for the same words
+// (read each file, look for each word once) in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bookviewer/runtime/search.h"
+
+namespace {
+
+struct Book {
+    std::string folder;
+    std::vector<bv::PageEntry> pages;
+    Book() {
+        folder = (std::filesystem::temp_directory_path() / ("bvbench-" + std::to_string(::getpid()))).string() + "/";
+        std::filesystem::create_directories(folder);
+        std::mt19937 rng(42);
+        static const char* words[] = {"river", "stone", "garden", "light", "window", "harbour", "copper",
+                                      "meadow", "lantern", "violet", "thunder", "marble", "fox", "hound"};
+        for (int i = 0; i < 1000; ++i) {
+            std::string text = "<html><body><p>";
+            const std::size_t size = 4000 + rng() % 60000;  // up to 64 KB
+            while (text.size() < size) {
+                text += words[rng() % 14];
+                text += (rng() % 12 == 0) ? ".</p><p>" : " ";
+            }
+            text += "</p></body></html>";
+            bv::PageEntry p;
+            p.FileName = "p" + std::to_string(i) + ".html";
+            p.PageTitle = std::string("Page ") + words[i % 14];
+            p.Description = "About " + std::string(words[(i * 7) % 14]);
+            p.Keywords = words[(i * 3) % 14];
+            p.Searchable = 1;
+            std::ofstream(folder + p.FileName, std::ios::binary) << text;
+            pages.push_back(p);
+        }
+    }
+    ~Book() { std::filesystem::remove_all(folder); }
+};
+
+Book& TheBook() {
+    static Book book;
+    return book;
+}
+
+void BM_BookSearch(benchmark::State& state) {
+    Book& b = TheBook();
+    for (auto _ : state) {
+        auto items = bv::viewer::SearchPages(b.pages, b.folder, "lantern copper fox", false);
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_BookSearch)->Unit(benchmark::kMillisecond);
+
+void BM_PlainScan(benchmark::State& state) {
+    Book& b = TheBook();
+    const std::vector<std::string> words = {"lantern", "copper", "fox"};
+    for (auto _ : state) {
+        std::size_t hits = 0;
+        for (const bv::PageEntry& p : b.pages) {
+            std::ifstream in(b.folder + p.FileName, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const std::string& w : words) hits += text.find(w) != std::string::npos;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
