@@ -128,6 +128,7 @@ class ViewerApp : public wxApp, public StartupUi {
     int shot_ = 0;
     wxTimer watchdog_;
     wxTimer shotTimer_;
+    bool shotArmed_ = false;
     int& exitCode_ = g_exitCode;
 };
 
@@ -186,6 +187,19 @@ bool ViewerApp::OnInit() {
             exitCode_ = 1;
             return false;
     }
+    shotTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (frame_ != nullptr && !shotArmed_) {
+            // Repaint first, then take the picture a moment later.
+            shotArmed_ = true;
+            frame_->Refresh();
+            frame_->SendSizeEvent();
+            shotTimer_.StartOnce(700);
+            return;
+        }
+        shotArmed_ = false;
+        Screenshot();
+        NextStep();
+    });
     if (AutoQuit()) {
         steps_ = SplitSteps(std::getenv("BOOKVIEWER_TEST_STEPS"));
         watchdog_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -239,11 +253,7 @@ void ViewerApp::PageLoaded(const std::string& url, const std::string& title) {
     std::fprintf(stderr, "bookviewer: loaded %s [%s]\n", url.c_str(), title.c_str());
     if (std::getenv("BOOKVIEWER_TEST_SHOTS") != nullptr) {
         // Give the browser a moment to paint before the picture is taken.
-        shotTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            Screenshot();
-            NextStep();
-        });
-        shotTimer_.StartOnce(2000);
+        shotTimer_.StartOnce(1200);
         return;
     }
     NextStep();

@@ -35,11 +35,9 @@ std::string RuntimeFolder(bool* created) {
     const char* x = std::getenv("XDG_RUNTIME_DIR");
     if (x != nullptr && x[0] == '/' && CheckPrivateFolder(x).empty()) return x;
     const std::string own = TemporaryArea() + "/bookviewer-" + std::to_string(::geteuid()) + "-run";
-    if (::mkdir(own.c_str(), 0700) == 0) {
-        if (created != nullptr) *created = true;
-    } else if (errno != EEXIST) {
-        return {};
-    }
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    // Reported also when an earlier viewer made it: the last one to leave removes it.
+    if (created != nullptr) *created = true;
     return CheckPrivateFolder(own).empty() ? own : std::string();
 }
 

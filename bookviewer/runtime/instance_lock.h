@@ -11,7 +11,7 @@
 namespace bv::viewer {
 
 // The user's runtime folder for lock files and sockets ("" when none can be made).
-// created is set when this call made the fallback folder.
+// *created is set when the fallback folder is used (it is removed again when the lock goes).
 std::string RuntimeFolder(bool* created = nullptr);
 
 // The file-name stem used for an instance name: a readable part and a hash of all its bytes.
