@@ -5,7 +5,7 @@ set -u
 viewer=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-out=$(TMPDIR=$tmp HOME=$tmp XDG_RUNTIME_DIR= BOOKVIEWER_AUTOQUIT=1 timeout 30 xvfb-run -a "$viewer" 2>&1)
+out=$(TMPDIR=$tmp HOME=$tmp XDG_RUNTIME_DIR= BOOKVIEWER_AUTOQUIT=1 timeout 30 xvfb-run -a -n $((100 + RANDOM % 800)) "$viewer" 2>&1)
 rc=$?
 echo "$out"
 [ $rc -eq 2 ] || { echo "FAIL: exit status $rc, expected 2"; exit 1; }

@@ -34,7 +34,7 @@ INI
 chapter_url() { echo "file://$tmp/area/bookviewer-$(id -u)/Smoke%20Book/sub/chapter.html"; }
 run() {
     TMPDIR=$tmp/area HOME=$tmp/home XDG_RUNTIME_DIR= XDG_CONFIG_HOME=$tmp/home/.config \
-        BOOKVIEWER_AUTOQUIT=1 BOOKVIEWER_TEST_STEPS="${1/CHAPTER/$(chapter_url)}" timeout 40 xvfb-run -a "$tmp/book" 2>&1
+        BOOKVIEWER_AUTOQUIT=1 BOOKVIEWER_TEST_STEPS="${1/CHAPTER/$(chapter_url)}" timeout 40 xvfb-run -a -n $((100 + RANDOM % 800)) "$tmp/book" 2>&1
 }
 out=$(run "search:fox;index;go:CHAPTER;about")
 rc=$?
