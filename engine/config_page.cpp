@@ -29,6 +29,10 @@ ConfigPage::ConfigPage(const platform::Services& services) : services_(services)
     lblExplain3.caption =
         "You can use this to ensure that the keyword density of the articles that you are "
         "customizing is not changed.";
+    chkTidy.caption = "Tidy after spinning: fix \"a\"/\"an\" and doubled words";
+    chkTidy.toolTip =
+        "After a word is replaced, make \"a\" or \"an\" before it fit its first sound and "
+        "reduce a word the replacement doubled (\"the the\") to one";
 }
 
 void ConfigPage::Load() {

@@ -47,6 +47,9 @@ class ConfigPage {
     controls::Label lblExplain1;               // explanatory texts
     controls::Label lblExplain2;
     controls::Label lblExplain3;
+    // Off by default: after spinning, fix "a"/"an" before replaced words and
+    // reduce words doubled by a replacement.
+    controls::CheckBox chkTidy;
 
   private:
     // An OK-only notice captioned with the application title.

@@ -5,6 +5,7 @@
 
 #include "common/numeric.h"
 #include "common/text.h"
+#include "engine/tidy.h"
 #include "platform/message_service.h"
 #include "tokenizer/split_extra.h"
 
@@ -94,8 +95,12 @@ std::string Engine::SpinWord(const std::string& w, const std::string& a) {
     if (k > bigK) k = bigK;
     std::string result = text::TrimSpaces(candidates[static_cast<std::size_t>(k)]);
     if (result.empty()) result = w;
+    return WithCapitalOf(w, std::move(result));
+}
 
+std::string WithCapitalOf(std::string_view w, std::string result) {
     // A word that starts with a capital gives its capital to the result.
+    if (w.empty()) return result;
     std::size_t i = 0;
     const char32_t first = text::NextCodePoint(w, i);
     if (first != text::ToLower(first) && !result.empty()) {
@@ -111,19 +116,33 @@ std::string Engine::SpinWord(const std::string& w, const std::string& a) {
 
 std::string Engine::SpinTokens(const std::vector<std::string>& tokens, std::size_t count) {
     std::string out;
+    // With the tidy step on, the pieces are kept apart until it has run.
+    const bool tidy = config_.chkTidy.value;
+    std::vector<SpunPiece> pieces;
+    if (tidy) pieces.reserve(count);
+    auto put = [&](const std::string& token, const std::string& piece) {
+        if (tidy)
+            pieces.push_back({piece, piece != token});
+        else
+            out += piece;
+    };
     // Alternatives read during this variant only, keyed by the token itself.
     std::unordered_map<std::string, std::string> read;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& t = tokens[i];
         if (!IsSpinnableWord(t)) {
-            out += t;
+            put(t, t);
         } else if (!readOncePerVariant) {
-            out += SpinWord(t, store_.Read(t));
+            put(t, SpinWord(t, store_.Read(t)));
         } else {
             auto it = read.find(t);
             if (it == read.end()) it = read.emplace(t, store_.Read(t)).first;
-            out += SpinWord(t, it->second);
+            put(t, SpinWord(t, it->second));
         }
+    }
+    if (tidy) {
+        TidyPieces(pieces);
+        out = JoinPieces(pieces);
     }
     return out;
 }

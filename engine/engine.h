@@ -18,6 +18,10 @@ namespace vm::engine {
 // The 28 delimiters of the article splitter, in table order.
 const std::vector<std::string>& ArticleDelimiters();
 
+// The result with the capital rule of word w applied: when w starts with a
+// capital, so does the result; otherwise the result keeps its own capitals.
+std::string WithCapitalOf(std::string_view w, std::string result);
+
 class Engine {
   public:
     // An engine on the application folder appFolder, reading its settings from config.

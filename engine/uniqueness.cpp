@@ -1,0 +1,371 @@
+#include "engine/uniqueness.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "common/text.h"
+#include "engine/engine.h"
+#include "engine/text_file.h"
+
+namespace vm::engine {
+
+namespace {
+
+std::uint64_t Fnv1a(std::string_view s, std::uint64_t h = 0xcbf29ce484222325ULL) {
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+// The words of a text: runs of characters that are not delimiters.
+std::vector<std::string_view> Words(std::string_view s) {
+    // Delimiters by their first byte, then compared whole.
+    const auto& delims = ArticleDelimiters();
+    std::vector<std::string_view> out;
+    std::size_t start = std::string_view::npos;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t len = 0;
+        for (const auto& d : delims)
+            if (s.compare(i, d.size(), d) == 0) {
+                len = d.size();
+                break;
+            }
+        // CR and tab separate words too, so that line ends written as CR LF
+        // do not glue a word to its line break.
+        if (!len && (s[i] == '\r' || s[i] == '\t')) len = 1;
+        if (len) {
+            if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
+            start = std::string_view::npos;
+            i += len;
+        } else {
+            if (start == std::string_view::npos) start = i;
+            ++i;
+        }
+    }
+    if (start != std::string_view::npos) out.push_back(s.substr(start));
+    return out;
+}
+
+std::string Percent(double share) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f %%", share * 100.0);
+    return buf;
+}
+
+}  // namespace
+
+std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a) {
+    std::vector<std::string> out{w};
+    if (text::TrimSpaces(a).empty()) return out;
+    for (const std::string& piece : text::Split(a, ",")) {
+        std::string r = text::TrimSpaces(piece);
+        if (r.empty()) continue;
+        r = WithCapitalOf(w, std::move(r));
+        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::string ArticleTitleText(const Engine& engine) {
+    std::string out;
+    const auto& t = engine.sTitleWords;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+        out += t[i];
+    return out;
+}
+
+std::string ArticleContentsText(const Engine& engine) {
+    std::string out;
+    for (const auto& t : engine.sContentWords)
+        out += t;
+    return text::ReplaceAll(out, "\n", "\r\n");
+}
+
+std::string RecordText(const std::string& title, const std::string& contents) {
+    return title + "\r\n\r\n" + contents;
+}
+
+BigCount ArticleCombinations(const Engine& engine) {
+    std::unordered_map<std::string, std::uint64_t> perWord;
+    BigCount total = 1;
+    std::uint64_t small = 1;  // a product kept in 64 bits until it would overflow
+    auto occurrence = [&](const std::string& t) {
+        if (!engine.IsSpinnableWord(t)) return;
+        auto it = perWord.find(t);
+        if (it == perWord.end())
+            it = perWord.emplace(t, SpinOutcomes(t, engine.Store().Read(t)).size()).first;
+        const std::uint64_t k = it->second;
+        if (k <= 1) return;
+        if (small > UINT64_MAX / k) {
+            total *= BigCount(small);
+            small = 1;
+        }
+        small *= k;
+    };
+    const auto& title = engine.sTitleWords;
+    for (std::size_t i = 0; i + 1 < title.size(); ++i)
+        occurrence(title[i]);
+    for (const auto& t : engine.sContentWords)
+        occurrence(t);
+    total *= BigCount(small);
+    return total;
+}
+
+std::string DescribeCount(const BigCount& count) {
+    const std::string digits = count.ToString();
+    if (digits.size() <= 24) return digits;
+    std::string out = "about ";
+    out += digits[0];
+    out += '.';
+    out += digits.substr(1, 2);
+    out += " \u00D7 10^" + std::to_string(digits.size() - 1);
+    return out;
+}
+
+double WordsChangedShare(std::string_view article, std::string_view variant) {
+    const auto a = Words(article);
+    const auto b = Words(variant);
+    const std::size_t n = a.size();
+    if (n == 0) return 0.0;
+    // Bit-parallel longest common subsequence: one bit per article word.
+    const std::size_t blocks = (n + 63) / 64;
+    std::unordered_map<std::string_view, std::size_t> ids;
+    std::vector<std::uint64_t> masks;  // blocks per distinct word
+    for (std::size_t i = 0; i < n; ++i) {
+        auto [it, added] = ids.emplace(a[i], ids.size());
+        if (added) masks.resize(masks.size() + blocks, 0);
+        masks[it->second * blocks + i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    std::vector<std::uint64_t> v(blocks, ~std::uint64_t{0});
+    const std::uint64_t topMask = n % 64 ? (std::uint64_t{1} << (n % 64)) - 1 : ~std::uint64_t{0};
+    v.back() &= topMask;
+    for (const auto& word : b) {
+        const auto it = ids.find(word);
+        if (it == ids.end()) continue;
+        const std::uint64_t* m = &masks[it->second * blocks];
+        std::uint64_t carry = 0;
+        for (std::size_t k = 0; k < blocks; ++k) {
+            const std::uint64_t u = v[k] & m[k];
+            const std::uint64_t s1 = v[k] + u;
+            const std::uint64_t s2 = s1 + carry;
+            carry = (s1 < v[k] || s2 < s1) ? 1 : 0;
+            v[k] = s2 | (v[k] & ~u);
+        }
+        v.back() &= topMask;
+    }
+    std::size_t ones = 0;
+    for (std::uint64_t x : v)
+        ones += static_cast<std::size_t>(std::popcount(x));
+    const std::size_t lcs = n - ones;
+    return static_cast<double>(n - lcs) / static_cast<double>(n);
+}
+
+std::vector<std::uint64_t> Shingles(std::string_view text) {
+    const auto words = Words(text);
+    std::vector<std::string> lower;
+    lower.reserve(words.size());
+    for (auto w : words)
+        lower.push_back(text::ToLower(w));
+    std::vector<std::uint64_t> out;
+    auto hashRun = [&](std::size_t from, std::size_t count) {
+        std::uint64_t h = 0xcbf29ce484222325ULL;
+        for (std::size_t k = 0; k < count; ++k) {
+            h = Fnv1a(lower[from + k], h);
+            h = Fnv1a("\x1f", h);
+        }
+        return Mix(h);
+    };
+    if (lower.empty()) return out;
+    if (lower.size() < 4) {
+        out.push_back(hashRun(0, lower.size()));
+        return out;
+    }
+    out.reserve(lower.size() - 3);
+    for (std::size_t i = 0; i + 4 <= lower.size(); ++i)
+        out.push_back(hashRun(i, 4));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+double Jaccard(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    if (a.empty() && b.empty()) return 1.0;
+    std::size_t i = 0, j = 0, common = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] < b[j])
+            ++i;
+        else if (b[j] < a[i])
+            ++j;
+        else {
+            ++common;
+            ++i;
+            ++j;
+        }
+    }
+    const std::size_t uni = a.size() + b.size() - common;
+    return static_cast<double>(common) / static_cast<double>(uni);
+}
+
+TextPrint Fingerprint(std::string_view text) {
+    return TextPrint{Fnv1a(text), Mix(std::hash<std::string_view>{}(text) ^ 0x5EEDULL)};
+}
+
+std::string BatchStats::Text() const {
+    std::string out = "Uniqueness: " + std::to_string(variants) + " variant" +
+                      (variants == 1 ? "" : "s") + ", " + std::to_string(distinct) + " distinct";
+    if (possibleKnown) out += " (the article can give " + DescribeCount(possible) + ")";
+    out += "; similarity (word 4-gram Jaccard) ";
+    if (pairs > 0) {
+        out += "between variants mean " + Percent(meanPair) + ", worst " + Percent(worstPair);
+        if (pairVariants < variants)
+            out += " (pairs among the first " + std::to_string(pairVariants) + ")";
+        out += "; ";
+    }
+    if (variants > 0)
+        out +=
+            "against the article mean " + Percent(meanArticle) + ", worst " + Percent(worstArticle);
+    else
+        out += "not measured (no variant)";
+    if (skipRepeats && repeatsKept > 0)
+        out += "; " + std::to_string(repeatsKept) + " repeated an earlier variant" +
+               (exhausted ? " (the article cannot give that many distinct variants)"
+                          : " after every retry");
+    return out;
+}
+
+BatchSimilarity::BatchSimilarity(std::string_view article) : article_(Shingles(article)) {}
+
+void BatchSimilarity::Add(std::string_view text) {
+    ++n_;
+    distinct_.insert(Fingerprint(text));
+    std::vector<std::uint64_t> s = Shingles(text);
+    const double toArticle = Jaccard(s, article_);
+    artSum_ += toArticle;
+    artWorst_ = std::max(artWorst_, toArticle);
+    if (keepLimit_ == 0) {
+        const double size = static_cast<double>(std::max<std::size_t>(s.size(), 1));
+        keepLimit_ = static_cast<std::size_t>(
+            std::clamp(std::sqrt(2.0 * kPairWork / (2.0 * size)), 2.0, 100000.0));
+    }
+    if (kept_.size() >= keepLimit_) return;
+    for (const auto& k : kept_) {
+        const double sim = Jaccard(s, k);
+        pairSum_ += sim;
+        pairWorst_ = std::max(pairWorst_, sim);
+        ++pairs_;
+    }
+    kept_.push_back(std::move(s));
+}
+
+BatchStats BatchSimilarity::Stats() const {
+    BatchStats st;
+    st.variants = n_;
+    st.distinct = static_cast<int>(distinct_.size());
+    st.pairVariants = static_cast<int>(kept_.size());
+    st.pairs = pairs_;
+    st.meanPair = pairs_ ? pairSum_ / static_cast<double>(pairs_) : 0.0;
+    st.worstPair = pairWorst_;
+    st.meanArticle = n_ ? artSum_ / n_ : 0.0;
+    st.worstArticle = artWorst_;
+    return st;
+}
+
+VariantBatch::VariantBatch(std::function<std::string()> title,
+                           std::function<std::string()> contents)
+    : title_(std::move(title)), contents_(std::move(contents)) {}
+
+void VariantBatch::Begin(bool skipRepeats, const std::string& currentTitle,
+                         const std::string& currentContents, const std::string& article,
+                         const BigCount& possible) {
+    active_ = true;
+    skip_ = skipRepeats;
+    pendingContents_ = false;
+    seen_.clear();
+    possible_ = possible;
+    repeatsKept_ = 0;
+    exhausted_ = false;
+    similarity_ = std::make_unique<BatchSimilarity>(article);
+    current_ = RecordText(currentTitle, currentContents);
+    seen_.insert(Fingerprint(current_));
+}
+
+void VariantBatch::Record(const std::string& title, const std::string& contents) {
+    // The variant replaced as current was a record.
+    if (similarity_) similarity_->Add(current_);
+    current_ = RecordText(title, contents);
+}
+
+std::string VariantBatch::NextTitle() {
+    std::string t = title_();
+    std::string c = contents_();
+    if (active_ && skip_) {
+        TextPrint p = Fingerprint(RecordText(t, c));
+        if (seen_.count(p)) {
+            // Known exhausted: every distinct variant has been produced already.
+            exhausted_ = exhausted_ || !(BigCount(seen_.size()) < possible_);
+            bool found = false;
+            for (int i = 1; i < kTries && !exhausted_ && !found; ++i) {
+                t = title_();
+                c = contents_();
+                p = Fingerprint(RecordText(t, c));
+                found = !seen_.count(p);
+            }
+            if (!found) ++repeatsKept_;
+        }
+        seen_.insert(p);
+    }
+    if (active_) Record(t, c);
+    nextContents_ = std::move(c);
+    pendingContents_ = true;
+    return t;
+}
+
+std::string VariantBatch::NextContents() {
+    if (!pendingContents_) {
+        // Called without a title first: make a whole variant and give its contents.
+        NextTitle();
+    }
+    pendingContents_ = false;
+    return std::move(nextContents_);
+}
+
+BatchStats VariantBatch::Finish() const {
+    BatchStats st = similarity_ ? similarity_->Stats() : BatchStats{};
+    st.skipRepeats = skip_;
+    st.repeatsKept = repeatsKept_;
+    st.exhausted = exhausted_;
+    st.possible = possible_;
+    st.possibleKnown = true;
+    return st;
+}
+
+std::string VerifyReport(const Engine& engine, const std::string& title,
+                         const std::string& contents) {
+    const std::string article = RecordText(ArticleTitleText(engine), ArticleContentsText(engine));
+    const double changed = WordsChangedShare(article, RecordText(title, contents));
+    std::string out = "This variant changes " + Percent(changed) + " of the article's words";
+    try {
+        out += "; the article can give " + DescribeCount(ArticleCombinations(engine)) +
+               " distinct variants.";
+    } catch (const FileError& e) {
+        out += "; the number of distinct variants is not known (" + std::string(e.what()) + ").";
+    }
+    return out;
+}
+
+}  // namespace vm::engine

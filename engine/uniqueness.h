@@ -1,0 +1,166 @@
+#pragma once
+// How different the variants of an article really are.
+//
+// - The number of distinct variants the article and its word store can give:
+//   the product, over the spinnable word occurrences of the title (all but its
+//   last token) and the contents, of the number of distinct texts SpinWord can
+//   put in that place (the word itself and every trimmed, non-empty,
+//   capital-ruled candidate, each distinct text once). Counted, never
+//   enumerated. It is the number of distinct variant texts unless stored
+//   alternatives hold delimiters that let two different choices spell the
+//   same text.
+// - For one variant, the share of the article's words it does not keep in
+//   order (the word-level longest common subsequence, words compared exactly).
+// - For a batch, the mean and worst similarity between the variants and
+//   against the article: Jaccard similarity of word 4-gram shingles (words
+//   are runs of non-delimiter characters, lower-cased; a text of fewer than
+//   four words is one shingle; shingles are compared by 64-bit hashes).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/uniqueness_count.h"
+
+namespace vm::engine {
+
+class Engine;
+
+// The distinct texts SpinWord(w, a) can give, the word itself first, then
+// the candidates in their order.
+std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a);
+
+// The article's title as split: every title token but the last.
+std::string ArticleTitleText(const Engine& engine);
+// The article's contents as split, LF as CR LF (what a variant without replacements is).
+std::string ArticleContentsText(const Engine& engine);
+// Title, CR LF CR LF, contents: the text a batch is compared with.
+std::string RecordText(const std::string& title, const std::string& contents);
+
+// The number of distinct variants the current article and word store can give.
+BigCount ArticleCombinations(const Engine& engine);
+
+// A count for people: all digits up to 24 of them, otherwise "about d.dd × 10^e".
+std::string DescribeCount(const BigCount& count);
+
+// Share (0 to 1) of the article's words the variant does not keep in order.
+double WordsChangedShare(std::string_view article, std::string_view variant);
+
+// The sorted, distinct shingle hashes of a text.
+std::vector<std::uint64_t> Shingles(std::string_view text);
+// Jaccard similarity of two shingle sets (1 when both are empty).
+double Jaccard(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b);
+
+// The figures of one batch.
+struct BatchStats {
+    int variants = 0;          // records in the batch
+    int distinct = 0;          // distinct records
+    int pairVariants = 0;      // variants the pairwise figures cover (the first ones)
+    long long pairs = 0;       // pairs compared
+    double meanPair = 0;       // mean similarity between two variants
+    double worstPair = 0;      // highest similarity between two variants
+    double meanArticle = 0;    // mean similarity of a variant to the article
+    double worstArticle = 0;   // highest similarity of a variant to the article
+    bool skipRepeats = false;  // repeats were regenerated
+    int repeatsKept = 0;       // repeats that could not be avoided
+    bool exhausted = false;    // the article could not give that many distinct variants
+    BigCount possible;         // distinct variants the article can give (when known)
+    bool possibleKnown = false;
+
+    // One line for a message or panel, starting "Uniqueness: ".
+    std::string Text() const;
+};
+
+// 128-bit fingerprint of a text, for telling repeats apart without keeping the texts.
+struct TextPrint {
+    std::uint64_t a = 0, b = 0;  // two independent 64-bit hashes
+    // Equal fingerprints.
+    friend bool operator==(const TextPrint& x, const TextPrint& y) {
+        return x.a == y.a && x.b == y.b;
+    }
+};
+// The fingerprint of text.
+TextPrint Fingerprint(std::string_view text);
+// Hashes a fingerprint for unordered containers.
+struct TextPrintHash {
+    // The hash.
+    std::size_t operator()(const TextPrint& p) const {
+        return static_cast<std::size_t>(p.a ^ (p.b * 0x9E3779B97F4A7C15ULL));
+    }
+};
+
+// Accumulates the similarity figures of a batch, one record at a time.
+// Pairwise figures cover the first variants only, as many as keep the pair
+// work near kPairWork shingle comparisons (all of them for ordinary batches).
+class BatchSimilarity {
+  public:
+    // Shingle comparisons the pairwise figures may cost.
+    static constexpr double kPairWork = 5e7;
+    // A batch compared with article.
+    explicit BatchSimilarity(std::string_view article);
+    // Adds one record.
+    void Add(std::string_view text);
+    // The figures so far.
+    BatchStats Stats() const;
+
+  private:
+    std::vector<std::uint64_t> article_;
+    std::vector<std::vector<std::uint64_t>> kept_;
+    std::size_t keepLimit_ = 0;
+    std::unordered_set<TextPrint, TextPrintHash> distinct_;
+    int n_ = 0;
+    long long pairs_ = 0;
+    double pairSum_ = 0, pairWorst_ = 0, artSum_ = 0, artWorst_ = 0;
+};
+
+// Stands between an export and the generator: records the figures of the
+// batch and, when asked, regenerates a variant that repeats one already
+// produced (a bounded number of tries, none once the article is known to be
+// exhausted). Every exporter takes the current variant as a record and then
+// replaces it, so the records are every current variant but the last.
+class VariantBatch {
+  public:
+    // Tries per record before a repeat is kept.
+    static constexpr int kTries = 50;
+    // A batch over the generator's two operations.
+    VariantBatch(std::function<std::string()> title, std::function<std::string()> contents);
+
+    // Starts a batch: the current variant, the article, and how many distinct
+    // variants the article can give (bounds the tries).
+    void Begin(bool skipRepeats, const std::string& currentTitle,
+               const std::string& currentContents, const std::string& article,
+               const BigCount& possible);
+    // Generates the next variant (title first, as the generator's order is)
+    // and returns its title.
+    std::string NextTitle();
+    // The contents of the variant NextTitle made.
+    std::string NextContents();
+    // The figures of the records so far.
+    BatchStats Finish() const;
+    // True between Begin and the next Begin.
+    bool Active() const { return active_; }
+
+  private:
+    void Record(const std::string& title, const std::string& contents);
+
+    std::function<std::string()> title_, contents_;
+    bool active_ = false, skip_ = false, pendingContents_ = false;
+    std::string current_;  // the current variant's record text
+    std::string nextContents_;
+    std::unordered_set<TextPrint, TextPrintHash> seen_;
+    BigCount possible_;
+    int repeatsKept_ = 0;
+    bool exhausted_ = false;
+    std::unique_ptr<BatchSimilarity> similarity_;
+};
+
+// The verify page's line: the share of words this variant changes and the
+// number of distinct variants the article can give.
+std::string VerifyReport(const Engine& engine, const std::string& title,
+                         const std::string& contents);
+
+}  // namespace vm::engine
