@@ -11,13 +11,22 @@
 #include "bookviewer/runtime/archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string folder = [] {
+    // A private temporary folder, removed again when the fuzzer exits.
+    struct Folder {
+        std::string path;
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder temp{[] {
         std::string f =
             (std::filesystem::temp_directory_path() / ("bv_fuzz_" + std::to_string(::getpid())))
                 .string();
         std::filesystem::create_directories(f);
         return f;
-    }();
+    }()};
+    const std::string& folder = temp.path;
     std::string bytes =
         "\x7f"
         "ELF stub program";
