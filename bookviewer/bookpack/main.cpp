@@ -1,7 +1,10 @@
 // bookpack: makes a book executable from a manifest and a folder of pages,
-// and lists or extracts what a book holds.
-// Exit codes: 0 success, 1 failure (one line on stderr), 2 usage error.
+// lists or extracts what a book holds, and runs a book's scripts on the
+// console.
+// Exit codes: 0 success, 1 failure (one line on stderr), 2 usage error (one
+// line on stderr).
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,6 +20,9 @@
 #include "bookviewer/bookpack/manifest.h"
 #include "bookviewer/runtime/archive.h"
 #include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/script/console_run.h"
+#include "bookviewer/script/expander.h"
+#include "bookviewer/script/language.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +67,11 @@ int Build(const std::string& manifestPath, const std::string& out, const std::st
     return 0;
 }
 
+// Loads a book. With convert, constants of the text kinds are converted to
+// markup while loading, as the viewer does; without it they stay as stored.
 bool Load(const std::string& path, bv::BookArchive& archive, bv::ProjectContext& context,
-          std::string& error) {
+          std::string& error, bool convert = true) {
+    bv::SetMarkupConversion(convert ? &bv::script::ToMarkup : nullptr);
     if (!archive.Open(path) || !archive.LoadBook(context)) {
         error = path + ": " + archive.LastError();
         return false;
@@ -73,7 +83,9 @@ int List(const std::string& path) {
     bv::BookArchive archive;
     bv::ProjectContext context;
     std::string error;
-    if (!Load(path, archive, context, error)) return Failure(error);
+    // The stored values are listed, so that the output can serve as a manifest;
+    // the markup the viewer makes of a text constant is shown as a comment.
+    if (!Load(path, archive, context, error, false)) return Failure(error);
     std::cout << "[book]\n";
     std::cout << "InstanceName = " << bookpack::QuoteValue(context.Trailer.InstanceName) << "\n";
     std::cout << "ConstantsFlag = " << context.ConstantsFlag << "\n";
@@ -104,6 +116,9 @@ int List(const std::string& path) {
     for (const bv::BookConstant& k : context.Constants) {
         std::cout << "[constant " << bookpack::QuoteValue(k.Name) << "]\n"
                   << "Value = " << bookpack::QuoteValue(k.Value) << "\nKind = " << k.Kind << "\n";
+        if (k.Kind == 1 || k.Kind == 3)
+            std::cout << "# the viewer shows: "
+                      << bookpack::QuoteValue(bv::script::ToMarkup(k.Value)) << "\n";
         if (!k.SecondText.empty())
             std::cout << "Text = " << bookpack::QuoteValue(k.SecondText) << "\n";
         std::cout << "\n";
@@ -148,6 +163,54 @@ int Extract(const std::string& path, const std::string& dir, const std::string& 
     return 0;
 }
 
+// What `run` was asked to do.
+struct RunOptions {
+    std::string book;            // the book executable
+    std::string script;          // a page of the book to run as a script, or an action text
+    bool plugins = false;        // load the book's plug-ins
+    bool runPrograms = false;    // Run commands really start programs
+    bool openDocuments = false;  // Open commands really open documents
+    long maxCommands = 0;        // end the run after this many commands (0: no limit)
+    std::string commandLine;     // the CommandLine variable
+};
+
+// Loads the book, writes its pages into a private temporary folder (expanding
+// the pages marked for it), runs the script with messages and dialogs on the
+// console, and removes the folder again. Returns 0 or 1.
+int Run(const RunOptions& o) {
+    bv::BookArchive archive;
+    bv::ProjectContext context;
+    std::string error;
+    if (!Load(o.book, archive, context, error)) return Failure(error);
+    std::string pattern = bv::SystemTempFolder() + "/bookpack-run-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return Failure("cannot create a temporary folder: " + std::string(std::strerror(errno)));
+    const std::string folder = pattern + "/";
+    for (std::size_t i = 0; i < context.Pages.size(); ++i)
+        if (!archive.ExtractPage(context, i, folder))
+            std::cerr << "bookpack: skipped " << archive.LastError() << "\n";
+
+    bv::script::ConsoleRun run;
+    run.context = &context;
+    run.extractionFolder = folder;
+    run.expandPages = true;
+    run.loadPlugins = o.plugins;
+    run.options.runPrograms = o.runPrograms;
+    run.options.openDocuments = o.openDocuments;
+    run.commandLimit = o.maxCommands;
+    run.commandLine = o.commandLine;
+    // An action text is run as it is; anything else names a page of the book.
+    const std::string head = o.script.substr(0, 2);
+    const bool action = head == bv::script::lang::kCommandMarker ||
+                        head == bv::script::lang::kScriptMarkerOne ||
+                        head == bv::script::lang::kScriptMarkerTwo;
+    run.action = action ? o.script : std::string(bv::script::lang::kScriptMarkerOne) + o.script;
+    const int rc = bv::script::RunScriptConsole(run);
+    std::error_code ec;
+    fs::remove_all(pattern, ec);  // the folder made above, with the pages
+    return rc == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,14 +235,42 @@ int main(int argc, char** argv) {
     extract->add_option("DIR", dir, "the folder to write the pages into")->required();
     extract->add_option("--splash", splash, "also write the splash bitmap to this file");
 
+    RunOptions runOptions;
+    CLI::App* run = app.add_subcommand(
+        "run", "run a page of a book as a script, messages and dialogs on the console");
+    run->add_option("BOOK", runOptions.book, "the book executable")->required();
+    run->add_option("SCRIPT", runOptions.script,
+                    "the page to run as a script (or an action text starting with !!, !: or !@)")
+        ->required();
+    run->add_flag("--plugins", runOptions.plugins, "load the book's plug-ins");
+    run->add_flag("--run-programs", runOptions.runPrograms,
+                  "Run commands start programs (else they are only printed)");
+    run->add_flag("--open", runOptions.openDocuments,
+                  "Open commands open documents (else they are only printed)");
+    run->add_option("--max-commands", runOptions.maxCommands,
+                    "end the run after this many commands");
+
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        // A usage error: its own message on one line.
+        std::string text = e.what();
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        std::cerr << "bookpack: " << text << " (see bookpack --help)\n";
+        return 2;
     }
     if (*build) return Build(manifest, out, viewer);
     if (*list) return List(book);
     if (*extract) return Extract(book, dir, splash);
+    if (*run) {
+        for (int i = 1; i < argc; ++i)
+            runOptions.commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+        return Run(runOptions);
+    }
     return 2;
 }

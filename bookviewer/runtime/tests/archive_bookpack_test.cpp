@@ -155,7 +155,8 @@ TEST_F(Bookpack, BuildsABookTheBaseProgramReadsBack) {
     for (const char* line :
          {"Title = Test Book\n", "StartAction = \"Msg('hi');\\nGo\"\n", "[page chapter/two.html]\n",
           "# size 40022, stored ", "[constant Author]\nValue = \"  Jane & Co  \"\nKind = 1\n",
-          "PageCount = 4\n", "# splash image: "})
+          "PageCount = 4\n",
+          "# splash image: ", "# the viewer shows: \" &nbsp;Jane &amp; Co &nbsp;\"\n"})
         EXPECT_NE(list.out.find(line), std::string::npos) << line << " in\n" << list.out;
 
     RunResult extract = Pack("extract " + P("book") + " " + P("out") + " --splash " + P("out.bmp"));
@@ -181,6 +182,8 @@ TEST_F(Bookpack, ExitCodesAndOneLineMessages) {
         {"", 2, ""},
         {"frobnicate", 2, ""},
         {"build " + P("book.ini"), 2, ""},
+        {"list " + P("book.ini") + " extra", 2, ""},
+        {"run " + P("book.ini"), 2, ""},
         {"--help", 0, ""},
         {"build " + P("missing.ini") + " -o " + P("b") + " --viewer " ARCHIVE_STUB, 1,
          "cannot read the manifest"},
@@ -193,6 +196,11 @@ TEST_F(Bookpack, ExitCodesAndOneLineMessages) {
     for (const Case& c : cases) {
         RunResult r = Pack(c.args);
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+        if (c.code == 2) {
+            // A usage error is one line of its own on stderr.
+            EXPECT_EQ(r.err.rfind("bookpack: ", 0), 0u) << c.args << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
         if (c.code == 1) {
             EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -204,6 +212,57 @@ TEST_F(Bookpack, ExitCodesAndOneLineMessages) {
     RunResult twice = Pack("build " + P("book.ini") + " -o " + P("b2") + " --viewer " + P("b1"));
     EXPECT_EQ(twice.code, 1);
     EXPECT_NE(twice.err.find("already holds a book"), std::string::npos) << twice.err;
+}
+
+// run: the book's pages are written to a private folder (expanded where
+// marked), the named page runs as a script with messages and questions on
+// the console, and the folder is gone afterwards; a failing command or a
+// missing script ends with 1.
+TEST_F(Bookpack, RunsABooksScriptOnTheConsole) {
+    Write(dir_ / "pages/hello.scr",
+          "Set('n',6*7)\n"
+          "Ask('a','Carry on with [n]?',4)\n"
+          "IfEqual('[a]','7')\n"
+          "  Stop()\n"
+          "EndIf()\n"
+          "Message('[n] by [Author] in [Title]')\n"
+          "Go('index.html')\n");
+    Write(dir_ / "pages/bad.scr", "Message('before')\nNoSuchCommand(1)\nMessage('after')\n");
+    Write(dir_ / "book.ini", std::string(kManifest) + "\n[pages *.scr]\n");
+    ASSERT_EQ(Pack("build " + P("book.ini") + " -o " + P("book") + " --viewer " ARCHIVE_STUB).code,
+              0);
+    const fs::path area = dir_ / "area";
+    fs::create_directories(area);
+    auto run = [&](const std::string& args, const std::string& answers) {
+        return Shell("printf '" + answers + "' | TMPDIR=" + area.string() + " " + BOOKPACK_EXE +
+                         " run " + P("book") + " " + args,
+                     dir_);
+    };
+
+    RunResult yes = run("hello.scr", "y\\n");
+    EXPECT_EQ(yes.code, 0) << yes.err;
+    EXPECT_NE(yes.out.find("[Test Book] Carry on with 42?"), std::string::npos) << yes.out;
+    // The Kind 1 constant was converted to markup when the book was loaded.
+    EXPECT_NE(yes.out.find("[Test Book] 42 by  &nbsp;Jane &amp; Co &nbsp; in Test Book"),
+              std::string::npos)
+        << yes.out;
+    EXPECT_NE(yes.out.find("-> navigate "), std::string::npos) << yes.out;
+
+    RunResult no = run("hello.scr", "n\\n");
+    EXPECT_EQ(no.code, 0) << no.err;
+    EXPECT_EQ(no.out.find("navigate"), std::string::npos) << no.out;
+
+    RunResult bad = run("bad.scr", "");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.out.find("before"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("NoSuchCommand(1)"), std::string::npos) << bad.out;
+    EXPECT_EQ(bad.out.find("after"), std::string::npos) << bad.out;
+
+    EXPECT_EQ(run("missing.scr", "").code, 1);
+    RunResult action = run("\"!!Message('action [Title]')\"", "");
+    EXPECT_EQ(action.code, 0) << action.err;
+    EXPECT_NE(action.out.find("[Test Book] action Test Book"), std::string::npos) << action.out;
+    EXPECT_TRUE(fs::is_empty(area)) << "the run left files in the temporary folder";
 }
 
 TEST(BookpackManifest, ParseErrorsNameTheLine) {
