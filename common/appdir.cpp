@@ -53,7 +53,7 @@ std::string Resolve(const std::string& explicitDir, std::string* error) {
     if (!explicitDir.empty()) return usable(explicitDir, "application folder");
     if (const char* env = std::getenv("VERBAMILL_APP_DIR"); env && *env)
         return usable(env, "VERBAMILL_APP_DIR");
-    const std::string prog = ProgramFolder();
+    std::string prog = ProgramFolder();
     if (fs::exists(fs::path(prog) / "SETTINGS.INI", ec) && ::access(prog.c_str(), W_OK) == 0)
         return prog;
     std::string base;
@@ -65,7 +65,7 @@ std::string Resolve(const std::string& explicitDir, std::string* error) {
         if (error) *error = "cannot find a data folder: HOME is not set; use --app-dir";
         return {};
     }
-    const std::string folder = base + "/verbamill";
+    std::string folder = base + "/verbamill";
     fs::create_directories(folder, ec);
     if (ec) {
         if (error) *error = "cannot create the data folder '" + folder + "': " + ec.message();

@@ -70,7 +70,7 @@ std::string WordStore::FindCaseInsensitive(const std::string& fileName) const {
 
 std::string WordStore::WordFilePath(std::string_view word) const {
     const std::string fileName = codepage::ToAnsi(word) + ".dat";
-    const std::string exact = DataFolder() + "/" + fileName;
+    std::string exact = DataFolder() + "/" + fileName;
     if (!NameProblem(word).empty() || Exists(exact)) return exact;
     const std::string other = FindCaseInsensitive(fileName);
     if (!other.empty() && Exists(DataFolder() + "/" + other)) return DataFolder() + "/" + other;
