@@ -54,6 +54,9 @@ void CliContext::AddGlobalOptions(CLI::App& app) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--seed", global.seed,
                    "start the random sequence from another fixed seed (default: the program's)");
+    app.add_flag("--tidy", global.tidy,
+                 "after spinning, fix \"a\"/\"an\" before replaced words and reduce words a "
+                 "replacement doubled (off by default)");
 }
 
 const std::string& CliContext::AppFolder() {
@@ -71,6 +74,7 @@ engine::ConfigPage& CliContext::Config() {
         config_->Load();
         config_->cmbCustomizationLevel.Select(global.level);
         config_->cmbIgnoreWords.Select(std::to_string(global.minLetters) + " Letters");
+        config_->chkTidy.value = global.tidy;
         for (const auto& w : global.ignore) {
             const int before = config_->lstIgnoreWords.Count();
             config_->txtIgnoreWord.text = w;

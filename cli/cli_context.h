@@ -50,6 +50,7 @@ struct GlobalOptions {
     int minLetters = 3;                 // --min-letters
     std::vector<std::string> ignore;    // --ignore (repeatable)
     std::optional<std::uint64_t> seed;  // --seed
+    bool tidy = false;                  // --tidy: fix a/an and doubled words after spinning
 };
 
 // The article options of commands that work on an article.
@@ -99,6 +100,9 @@ class CliContext {
     std::unique_ptr<engine::Engine> engine_;
 };
 
+// The whole text of a spintax file (Failure when it cannot be read).
+std::string ReadSpintaxFile(const std::string& path);
+
 // Command registration functions (one per cmd_*.cpp).
 void RegisterTokens(CLI::App& app, CliContext& ctx);
 void RegisterSpin(CLI::App& app, CliContext& ctx);
@@ -107,5 +111,6 @@ void RegisterSql(CLI::App& app, CliContext& ctx);
 void RegisterRss(CLI::App& app, CliContext& ctx);
 void RegisterSite(CLI::App& app, CliContext& ctx);
 void RegisterLookup(CLI::App& app, CliContext& ctx);
+void RegisterSpintax(CLI::App& app, CliContext& ctx);  // spintax, words import-spintax
 
 }  // namespace vm::cli

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/batch_report.h"
 #include "cli/cli_context.h"
 #include "common/numeric.h"
 #include "common/text.h"
@@ -15,6 +16,7 @@ namespace {
 struct RssOptions {
     ArticleOptions article;
     std::string file, url, chars, count;
+    bool skipRepeats = false;
 };
 }  // namespace
 
@@ -30,6 +32,7 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
     cmd->add_option("--url", opts->url, "the link of the channel and of every item")->required();
     cmd->add_option("--chars", opts->chars, "most characters of a description")->required();
     cmd->add_option("--count", opts->count, "number of items")->required();
+    AddSkipRepeats(cmd, opts->skipRepeats);
     cmd->callback([&ctx, opts] {
         if (auto problem =
                 exporter::FeedInputProblem(opts->file, opts->count, opts->url, opts->chars))
@@ -39,8 +42,10 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
         if (n <= 0)
             throw Failure("no item was made (the count is 0 or less), so no file was written");
         ctx.PrepareArticle(opts->article, true, true);
+        BatchRun run(ctx);
+        run.Begin(opts->skipRepeats);
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles,
-                                      exporter::EngineGenerator(ctx.Engine())};
+                                      run.Generator()};
         exporter::GetFeedArticles(link, n, *numeric::ParseNumber(opts->chars));
         const std::string items =
             exporter::FeedItems(ctx.lstArticles, opts->url, exporter::LocalDateTimeText);
@@ -49,6 +54,7 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
         const std::string error = exporter::WriteExportFile(file, feed);
         if (!error.empty()) throw Failure(error);
         std::printf("File Saved as %s\n", file.c_str());
+        std::printf("%s\n", run.Report().c_str());
     });
 }
 

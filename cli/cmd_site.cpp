@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/batch_report.h"
 #include "cli/cli_context.h"
 #include "common/numeric.h"
 #include "export/engine_variants.h"
@@ -23,6 +24,7 @@ struct SiteOptions {
     std::optional<std::string> top, left, right, bottom;
     std::optional<bool> index, sitemap, lowercase;
     bool save = false;
+    bool skipRepeats = false;
 };
 
 // Adds a text option that is applied only when given.
@@ -65,6 +67,7 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
     AddText(cmd, "--right", o->right, "snippet for #RIGHTADCODE#");
     AddText(cmd, "--bottom", o->bottom, "snippet for #BOTTOMADCODE#");
     cmd->add_flag("--save", o->save, "write the settings to config.txt, as Save Contents does");
+    AddSkipRepeats(cmd, o->skipRepeats);
     cmd->callback([&ctx, o] {
         const std::string& app = ctx.AppFolder();
         site::SiteSettings s;
@@ -113,15 +116,19 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
         }
         const int n = *numeric::ParseCount(s.pageCount, -32768, 32767);
         exporter::VariantGenerator generator;
+        std::unique_ptr<BatchRun> run;
         if (n > 0) {
             ctx.PrepareArticle(o->article, true, true);
-            generator = exporter::EngineGenerator(ctx.Engine());
+            run = std::make_unique<BatchRun>(ctx);
+            run->Begin(o->skipRepeats);
+            generator = run->Generator();
         }
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles, generator};
         const site::SiteBuildResult r = site::GenerateWebSite(app, s, link);
         if (!r.error.empty()) throw Failure(r.error);
         std::printf("Web pages generated in %s: %d files, open %s\n", s.outputFolder.c_str(),
                     r.filesWritten, r.openPath.c_str());
+        if (run) std::printf("%s\n", run->Report().c_str());
     });
 }
 

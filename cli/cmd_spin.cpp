@@ -1,9 +1,13 @@
-// verbamill-cli spin: N variants of the article.
+// verbamill-cli spin: N variants of the article, or N texts of a spintax file.
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 #include "cli/cli_context.h"
 #include "common/text.h"
+#include "engine/spintax.h"
+#include "engine/text_file.h"
+#include "engine/uniqueness.h"
 
 namespace vm::cli {
 
@@ -12,7 +16,69 @@ struct SpinOptions {
     ArticleOptions article;
     std::string count = "1";
     std::string format = "text";
+    std::string spintax;        // --spintax FILE
+    bool unique = false;        // --unique
+    bool combinations = false;  // --combinations
+    bool stats = false;         // --stats
 };
+
+void Write(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+}
+
+// Texts of a spintax file: one draw per group passed, never expanding the combinations.
+void SpinSpintax(CliContext& ctx, const SpinOptions& o, int n) {
+    const std::string source = ReadSpintaxFile(o.spintax);
+    engine::SpintaxError error;
+    const auto spintax = engine::Spintax::Parse(source, &error);
+    if (!spintax) throw Failure(o.spintax + ": " + error.Text());
+    const engine::BigCount possible = spintax->Combinations();
+    if (o.combinations) {
+        std::printf("%s\n", possible.ToString().c_str());
+        return;
+    }
+    if (o.unique && possible < engine::BigCount(static_cast<std::uint64_t>(n)))
+        throw Failure("the spintax can give only " + possible.ToString() +
+                      " distinct texts, fewer than --count " + std::to_string(n));
+    // The engine's generator, seeded as the article's spin is.
+    engine::Random rng(ctx.global.seed.value_or(engine::Random::kDefaultSeed));
+    std::unique_ptr<engine::BatchSimilarity> similarity;
+    if (o.stats) similarity = std::make_unique<engine::BatchSimilarity>(spintax->FirstText());
+    std::unordered_set<engine::TextPrint, engine::TextPrintHash> seen;
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text.clear();
+        spintax->SpinInto(rng, text);
+        if (o.unique) {
+            int tries = 1;
+            const int bound = engine::VariantBatch::RetryBound(possible, seen.size());
+            while (!seen.insert(engine::Fingerprint(text)).second) {
+                if (tries++ >= bound)
+                    throw Failure("no new text after " + std::to_string(bound) +
+                                  " tries at variant " + std::to_string(i + 1) + " of " +
+                                  std::to_string(n) + "; " + std::to_string(i) +
+                                  " distinct texts were written");
+                text.clear();
+                spintax->SpinInto(rng, text);
+            }
+        }
+        if (similarity) similarity->Add(text);
+        if (o.format == "jsonl") {
+            Write("{\"text\": " + text::JsonQuote(text) + "}\n");
+        } else {
+            if (i > 0) Write("\r\n\r\n");
+            Write(text);
+        }
+    }
+    std::fflush(stdout);
+    if (similarity) {
+        engine::BatchStats st = similarity->Stats();
+        st.possible = possible;
+        st.possibleKnown = true;
+        st.source = "the spintax (its first text)";
+        std::fprintf(stderr, "%s\n", st.Text().c_str());
+    }
+}
 }  // namespace
 
 void RegisterSpin(CLI::App& app, CliContext& ctx) {
@@ -21,21 +87,64 @@ void RegisterSpin(CLI::App& app, CliContext& ctx) {
         "spin",
         "Generate variants of the article. Text format: title, CR LF, CR LF, contents for each "
         "variant, variants separated by CR LF CR LF; jsonl: one {\"title\", \"contents\"} object "
-        "per line. The first variant after a start is always the same for the same seed.");
+        "per line. The first variant after a start is always the same for the same seed. With "
+        "--spintax FILE the texts come from a spintax file instead (jsonl: {\"text\"}).");
     opts->article.Add(cmd);
     cmd->add_option("--count", opts->count, "number of variants, 1 to 32767")
         ->capture_default_str();
     cmd->add_option("--format", opts->format, "output format")
         ->check(CLI::IsMember({"text", "jsonl"}))
         ->capture_default_str();
+    auto* spintax = cmd->add_option(
+        "--spintax", opts->spintax,
+        "spin this spintax file ({a|b} groups, nested, \\{ \\} \\| \\\\ escaped) instead of the "
+        "article");
+    for (const char* name : {"--title", "--contents", "--contents-file"})
+        spintax->excludes(cmd->get_option(name));
+    cmd->add_flag("--unique", opts->unique,
+                  "never repeat a variant: regenerate repeats (bounded tries); exit 1 when the "
+                  "article or spintax cannot give --count distinct ones");
+    cmd->add_flag("--combinations", opts->combinations,
+                  "print only how many distinct variants the article and word store (or the "
+                  "spintax) can give, exactly");
+    cmd->add_flag("--stats", opts->stats,
+                  "after the variants, print on stderr one line with the uniqueness figures: "
+                  "distinct variants, mean and worst word 4-gram similarity between the variants "
+                  "and against the article");
     cmd->callback([&ctx, opts] {
         const int n = CliContext::ParseWholeCount(opts->count, "--count", 1, 32767);
+        if (!opts->spintax.empty()) {
+            SpinSpintax(ctx, *opts, n);
+            return;
+        }
         ctx.PrepareArticle(opts->article, true, true);
         engine::Engine& eng = ctx.Engine();
+        engine::BigCount possible;
+        try {
+            if (opts->combinations || opts->unique || opts->stats)
+                possible = engine::ArticleCombinations(eng);
+        } catch (const engine::FileError& e) {
+            throw Failure(e.what());
+        }
+        if (opts->combinations) {
+            std::printf("%s\n", possible.ToString().c_str());
+            return;
+        }
+        if (opts->unique && possible < engine::BigCount(static_cast<std::uint64_t>(n)))
+            throw Failure("the article can give only " + possible.ToString() +
+                          " distinct variants, fewer than --count " + std::to_string(n));
+        const bool watch = opts->unique || opts->stats;
+        engine::VariantBatch batch([&eng] { return eng.GenerateTitle(); },
+                                   [&eng] { return eng.GenerateContents(); });
+        if (watch)
+            batch.BeginFresh(
+                opts->unique,
+                engine::RecordText(engine::ArticleTitleText(eng), engine::ArticleContentsText(eng)),
+                possible);
         for (int i = 0; i < n; ++i) {
             // The title is generated first, so its draws come first.
-            const std::string title = eng.GenerateTitle();
-            const std::string contents = eng.GenerateContents();
+            const std::string title = watch ? batch.NextTitle() : eng.GenerateTitle();
+            const std::string contents = watch ? batch.NextContents() : eng.GenerateContents();
             std::string out;
             if (opts->format == "jsonl") {
                 out = "{\"title\": " + text::JsonQuote(title) +
@@ -44,9 +153,15 @@ void RegisterSpin(CLI::App& app, CliContext& ctx) {
                 if (i > 0) out = "\r\n\r\n";
                 out += title + "\r\n\r\n" + contents;
             }
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            Write(out);
         }
         std::fflush(stdout);
+        if (!watch) return;
+        const engine::BatchStats st = batch.Finish();
+        if (opts->stats) std::fprintf(stderr, "%s\n", st.Text().c_str());
+        if (opts->unique && st.repeatsKept > 0)
+            throw Failure(std::to_string(st.repeatsKept) +
+                          " variant(s) repeated an earlier one after every retry");
     });
 }
 

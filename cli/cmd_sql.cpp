@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/batch_report.h"
 #include "cli/cli_context.h"
 #include "common/numeric.h"
 #include "export/engine_variants.h"
@@ -17,6 +18,7 @@ struct SqlOptions {
     std::string file, table, titleField, articleField;
     std::string count = "10";
     std::string style = "mysql";
+    bool skipRepeats = false;
 };
 }  // namespace
 
@@ -38,14 +40,17 @@ void RegisterSql(CLI::App& app, CliContext& ctx) {
     cmd->add_option("--style", opts->style, "how values are quoted")
         ->check(CLI::IsMember({"mysql", "standard"}))
         ->capture_default_str();
+    AddSkipRepeats(cmd, opts->skipRepeats);
     cmd->callback([&ctx, opts] {
         if (auto problem = exporter::SqlInputProblem(opts->file, opts->table, opts->titleField,
                                                      opts->articleField, opts->count))
             throw Failure(*problem);
         const int n = *numeric::ParseCount(opts->count, -32768, 32767);
         ctx.PrepareArticle(opts->article, true, true);
+        BatchRun run(ctx);
+        run.Begin(opts->skipRepeats);
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles,
-                                      exporter::EngineGenerator(ctx.Engine())};
+                                      run.Generator()};
         std::string articleField = opts->articleField;
         const exporter::SqlText sql =
             exporter::BuildSqlText(link, opts->table, opts->titleField, articleField, n,
@@ -55,6 +60,7 @@ void RegisterSql(CLI::App& app, CliContext& ctx) {
         const std::string error = exporter::WriteExportFile(opts->file, sql.text);
         if (!error.empty()) throw Failure(error);
         std::printf("File Saved as %s\n", opts->file.c_str());
+        std::printf("%s\n", run.Report().c_str());
     });
 }
 

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
 
     // One registration per command file.
     for (auto registerCommand : {RegisterTokens, RegisterSpin, RegisterWords,
-                                 RegisterSql, RegisterRss, RegisterSite, RegisterLookup})
+                                 RegisterSql, RegisterRss, RegisterSite, RegisterLookup,
+                                 RegisterSpintax})
         registerCommand(app, ctx);
 
     try {

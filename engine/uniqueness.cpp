@@ -228,7 +228,7 @@ TextPrint Fingerprint(std::string_view text) {
 std::string BatchStats::Text() const {
     std::string out = "Uniqueness: " + std::to_string(variants) + " variant" +
                       (variants == 1 ? "" : "s") + ", " + std::to_string(distinct) + " distinct";
-    if (possibleKnown) out += " (the article can give " + DescribeCount(possible) + ")";
+    if (possibleKnown) out += " (" + source + " can give " + DescribeCount(possible) + ")";
     out += "; similarity (word 4-gram Jaccard) ";
     if (pairs > 0) {
         out += "between variants mean " + Percent(meanPair) + ", worst " + Percent(worstPair);
@@ -299,33 +299,62 @@ void VariantBatch::Begin(bool skipRepeats, const std::string& currentTitle,
     possible_ = possible;
     repeatsKept_ = 0;
     exhausted_ = false;
+    currentRepeat_ = nextRepeat_ = false;
     similarity_ = std::make_unique<BatchSimilarity>(article);
     current_ = RecordText(currentTitle, currentContents);
+    hasCurrent_ = true;
     seen_.insert(Fingerprint(current_));
 }
 
+void VariantBatch::BeginFresh(bool skipRepeats, const std::string& article,
+                              const BigCount& possible) {
+    Begin(skipRepeats, "", "", article, possible);
+    seen_.clear();
+    current_.clear();
+    hasCurrent_ = false;
+}
+
+int VariantBatch::RetryBound(const BigCount& possible, std::size_t produced) {
+    if (!possible.FitsUint64()) return kTries;
+    const std::uint64_t p = possible.ToUint64Saturated();
+    if (p <= produced) return kTries;
+    const double expected = static_cast<double>(p) / static_cast<double>(p - produced);
+    return static_cast<int>(
+        std::clamp(20.0 * std::ceil(expected), double{kTries}, double{kMaxTries}));
+}
+
 void VariantBatch::Record(const std::string& title, const std::string& contents) {
+    if (!hasCurrent_) {
+        // No current variant: the new one is a record at once.
+        similarity_->Add(RecordText(title, contents));
+        if (nextRepeat_) ++repeatsKept_;
+        return;
+    }
     // The variant replaced as current was a record.
-    if (similarity_) similarity_->Add(current_);
+    similarity_->Add(current_);
+    if (currentRepeat_) ++repeatsKept_;
     current_ = RecordText(title, contents);
+    currentRepeat_ = nextRepeat_;
 }
 
 std::string VariantBatch::NextTitle() {
     std::string t = title_();
     std::string c = contents_();
+    nextRepeat_ = false;
     if (active_ && skip_) {
         TextPrint p = Fingerprint(RecordText(t, c));
         if (seen_.count(p)) {
             // Known exhausted: every distinct variant has been produced already.
             exhausted_ = exhausted_ || !(BigCount(seen_.size()) < possible_);
             bool found = false;
-            for (int i = 1; i < kTries && !exhausted_ && !found; ++i) {
+            const int bound = RetryBound(possible_, seen_.size());
+            for (int i = 1; i < bound && !exhausted_ && !found; ++i) {
                 t = title_();
                 c = contents_();
                 p = Fingerprint(RecordText(t, c));
                 found = !seen_.count(p);
             }
-            if (!found) ++repeatsKept_;
+            nextRepeat_ = !found;
         }
         seen_.insert(p);
     }

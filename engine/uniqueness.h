@@ -57,19 +57,20 @@ double Jaccard(const std::vector<std::uint64_t>& a, const std::vector<std::uint6
 
 // The figures of one batch.
 struct BatchStats {
-    int variants = 0;          // records in the batch
-    int distinct = 0;          // distinct records
-    int pairVariants = 0;      // variants the pairwise figures cover (the first ones)
-    long long pairs = 0;       // pairs compared
-    double meanPair = 0;       // mean similarity between two variants
-    double worstPair = 0;      // highest similarity between two variants
-    double meanArticle = 0;    // mean similarity of a variant to the article
-    double worstArticle = 0;   // highest similarity of a variant to the article
-    bool skipRepeats = false;  // repeats were regenerated
-    int repeatsKept = 0;       // repeats that could not be avoided
-    bool exhausted = false;    // the article could not give that many distinct variants
-    BigCount possible;         // distinct variants the article can give (when known)
-    bool possibleKnown = false;
+    int variants = 0;                    // records in the batch
+    int distinct = 0;                    // distinct records
+    int pairVariants = 0;                // variants the pairwise figures cover (the first ones)
+    long long pairs = 0;                 // pairs compared
+    double meanPair = 0;                 // mean similarity between two variants
+    double worstPair = 0;                // highest similarity between two variants
+    double meanArticle = 0;              // mean similarity of a variant to the article
+    double worstArticle = 0;             // highest similarity of a variant to the article
+    bool skipRepeats = false;            // repeats were regenerated
+    int repeatsKept = 0;                 // repeats that could not be avoided
+    bool exhausted = false;              // the article could not give that many distinct variants
+    BigCount possible;                   // distinct variants the article can give (when known)
+    bool possibleKnown = false;          // possible is set
+    std::string source = "the article";  // what possible counts and the figures compare with
 
     // One line for a message or panel, starting "Uniqueness: ".
     std::string Text() const;
@@ -124,8 +125,14 @@ class BatchSimilarity {
 // replaces it, so the records are every current variant but the last.
 class VariantBatch {
   public:
-    // Tries per record before a repeat is kept.
+    // Fewest tries per record before a repeat is kept.
     static constexpr int kTries = 50;
+    // Most tries per record.
+    static constexpr int kMaxTries = 100000;
+    // Tries for one record when `produced` distinct variants of `possible`
+    // exist: twenty times the expected number of draws to meet a new one
+    // with equal chances, at least kTries, at most kMaxTries.
+    static int RetryBound(const BigCount& possible, std::size_t produced);
     // A batch over the generator's two operations.
     VariantBatch(std::function<std::string()> title, std::function<std::string()> contents);
 
@@ -134,6 +141,8 @@ class VariantBatch {
     void Begin(bool skipRepeats, const std::string& currentTitle,
                const std::string& currentContents, const std::string& article,
                const BigCount& possible);
+    // Starts a batch without a current variant: every variant made is a record.
+    void BeginFresh(bool skipRepeats, const std::string& article, const BigCount& possible);
     // Generates the next variant (title first, as the generator's order is)
     // and returns its title.
     std::string NextTitle();
@@ -148,8 +157,10 @@ class VariantBatch {
     void Record(const std::string& title, const std::string& contents);
 
     std::function<std::string()> title_, contents_;
-    bool active_ = false, skip_ = false, pendingContents_ = false;
-    std::string current_;  // the current variant's record text
+    bool active_ = false, skip_ = false, pendingContents_ = false, hasCurrent_ = false;
+    bool currentRepeat_ = false;  // the current variant is a repeat that was kept
+    bool nextRepeat_ = false;     // the same for the variant NextTitle made
+    std::string current_;         // the current variant's record text
     std::string nextContents_;
     std::unordered_set<TextPrint, TextPrintHash> seen_;
     BigCount possible_;

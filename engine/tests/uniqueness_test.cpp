@@ -289,6 +289,7 @@ TEST(VariantBatch, AnExhaustedArticleIsNotRetried) {
     batch.NextTitle();
     batch.NextContents();
     EXPECT_EQ(s.calls, before + 1);  // both known variants made: no retries
+    batch.NextTitle();               // the repeat becomes a record
     const BatchStats st = batch.Finish();
     EXPECT_EQ(st.repeatsKept, 1);
     EXPECT_TRUE(st.exhausted);
@@ -298,8 +299,16 @@ TEST(VariantBatch, AnExhaustedArticleIsNotRetried) {
     VariantBatch bounded = same.Batch();
     bounded.Begin(true, "T", "a", "", BigCount(1000));
     bounded.NextTitle();
-    EXPECT_EQ(same.calls, VariantBatch::kTries);
+    EXPECT_EQ(same.calls, VariantBatch::RetryBound(BigCount(1000), 1));
+    // The repeat counts once it is a record, when the next variant replaces it.
+    EXPECT_EQ(bounded.Finish().repeatsKept, 0);
+    bounded.NextTitle();
     EXPECT_EQ(bounded.Finish().repeatsKept, 1);
+    // Near the end of what the article can give, more tries are allowed.
+    EXPECT_EQ(VariantBatch::RetryBound(BigCount(1000), 1), VariantBatch::kTries);
+    EXPECT_EQ(VariantBatch::RetryBound(BigCount(48), 47), 960);
+    EXPECT_EQ(VariantBatch::RetryBound(BigCount(10), 10), VariantBatch::kTries);
+    EXPECT_EQ(VariantBatch::RetryBound(BigCount(1000000), 999999), VariantBatch::kMaxTries);
 }
 
 TEST_F(Uniqueness, VerifyReportNamesChangeAndCount) {
@@ -308,4 +317,19 @@ TEST_F(Uniqueness, VerifyReportNamesChangeAndCount) {
     EXPECT_EQ(VerifyReport(*engine, "Title", "the fast brown fox "),
               "This variant changes 20.0 % of the article's words; the article can give 2 "
               "distinct variants.");
+}
+
+TEST(VariantBatch, AFreshBatchRecordsEveryVariant) {
+    Script s{{"a", "b", "a", "c"}};
+    VariantBatch batch = s.Batch();
+    batch.BeginFresh(true, "T\r\n\r\na", BigCount(10));
+    std::vector<std::string> got;
+    for (int k = 0; k < 3; ++k) {
+        batch.NextTitle();
+        got.push_back(batch.NextContents());
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(batch.Finish().variants, 3);
+    EXPECT_EQ(batch.Finish().distinct, 3);
+    EXPECT_DOUBLE_EQ(batch.Finish().worstArticle, 1.0);
 }

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# End-to-end checks of verbamill-cli's spintax export and import, spinning of
+# spintax files, the uniqueness figures, repeat skipping and the tidy flag.
+# Usage: spintax_cli_test.sh VERBAMILL_CLI SAMPLE_APP_DIR
+set -u
+cli="$1"
+sample="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$sample" "$work/app"
+app="$work/app"
+run=("$cli" --app-dir "$app")
+fails=0
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1"; echo "  expected: $(printf '%q' "$2")"; echo "  actual:   $(printf '%q' "$3")"
+    fails=$((fails + 1))
+  fi
+}
+status() {  # status NAME EXPECTED_CODE EXPECTED_STDERR_SUBSTRING -- command...
+  local name="$1" code="$2" msg="$3"; shift 4
+  local err rc
+  err="$("$@" 2>&1 >/dev/null)"; rc=$?
+  check "$name: exit code" "$code" "$rc"
+  case "$err" in *"$msg"*) ;; *) echo "FAIL: $name: stderr lacks '$msg': $err"; fails=$((fails + 1));; esac
+  if [ "$code" != 0 ]; then
+    check "$name: one line on stderr" 1 "$(printf '%s\n' "$err" | wc -l)"
+  fi
+}
+
+# Export: groups with the word first, escapes, title CR LF CR LF contents.
+"${run[@]}" spintax --title "Small balcony" --contents 'a small pot {x} a|b back\slash' --file "$work/a.spx" >/dev/null
+check "spintax export" $'{Small|Little|Tiny|Compact} {balcony|terrace|veranda}\r\n\r\na {small|little|tiny|compact} pot \\{x\\} a\\|b back\\\\slash ' "$(cat "$work/a.spx")"
+
+# Counting: the article and its spintax give the same exact number.
+check "article combinations" 48 "$("${run[@]}" spin --title "Small balcony" --contents 'small pot' --combinations)"
+"${run[@]}" spintax --title "Small balcony" --contents 'small pot' --file "$work/b.spx" >/dev/null
+check "spintax combinations" 48 "$("$cli" spin --spintax "$work/b.spx" --combinations)"
+big=""; for i in $(seq 100); do big+="{a|b} "; done; printf '%s' "$big" > "$work/big.spx"
+check "big combinations" 1267650600228229401496703205376 "$("$cli" spin --spintax "$work/big.spx" --combinations)"
+
+# Round trip: every text spun from the exported spintax is one the generator gives.
+"${run[@]}" --level Maximum spin --title "Small balcony" --contents 'small pot' --count 3000 --format jsonl | sort -u > "$work/gen.txt"
+check "generator gives all 48" 48 "$(wc -l < "$work/gen.txt")"
+"$cli" spin --spintax "$work/b.spx" --count 48 --unique --format jsonl \
+  | sed 's/^{"text": "\(.*\)\\r\\n\\r\\n\(.*\)"}$/{"title": "\1", "contents": "\2"}/' | sort -u > "$work/spun.txt"
+check "unique spintax texts" 48 "$(wc -l < "$work/spun.txt")"
+check "spun texts are generator texts" "" "$(comm -23 "$work/spun.txt" "$work/gen.txt")"
+status "unique beyond the combinations" 1 "the spintax can give only 48 distinct texts, fewer than --count 49" -- \
+  "$cli" spin --spintax "$work/b.spx" --count 49 --unique
+status "unique article beyond the combinations" 1 "the article can give only 48 distinct variants" -- \
+  "${run[@]}" spin --title "Small balcony" --contents 'small pot' --count 100 --unique
+
+# Seeded like spin: the same first text after a start, another with another seed.
+a="$("$cli" spin --spintax "$work/big.spx")"
+b="$("$cli" spin --spintax "$work/big.spx")"
+c="$("$cli" --seed 7 spin --spintax "$work/big.spx")"
+check "spintax spin repeats after a start" "$a" "$b"
+[ "$a" != "$c" ] || { echo "FAIL: --seed changes the spintax texts"; fails=$((fails + 1)); }
+check "nested and escaped" $'{x} y|z' "$(printf '{\\{x\\}|\\{x\\}} {y\\||y\\|}z' > "$work/n.spx"; "$cli" spin --spintax "$work/n.spx")"
+check "text separator" $'a\r\n\r\na' "$(printf 'a' > "$work/one.spx"; "$cli" spin --spintax "$work/one.spx" --count 2)"
+
+# Bad input.
+printf 'fine {a|b}\nxx}' > "$work/bad.spx"
+status "syntax error" 1 "bad.spx: line 2, column 3: '}' without an opening '{'" -- "$cli" spin --spintax "$work/bad.spx"
+status "missing spintax" 1 "cannot read" -- "$cli" spin --spintax "$work/none.spx"
+status "spintax with an article" 2 "" -- "$cli" spin --spintax "$work/b.spx" --title t
+status "spintax count" 2 "--count must be a whole number" -- "$cli" spin --spintax "$work/b.spx" --count 0
+status "export needs a file" 2 "file" -- "${run[@]}" spintax --title t --contents x
+status "export unwritable" 1 "no/x.spx" -- "${run[@]}" spintax --title t --contents x --file "$work/no/x.spx"
+
+# Import: dry run prints and changes nothing; the import stores; again changes nothing.
+printf 'The {rapid|swift|quick} fox {ran|the}\n{very {large|huge}|big}' > "$work/imp.spx"
+out="$("${run[@]}" words import-spintax "$work/imp.spx" --dry-run)"
+check "import dry run" $'rapid (new): "swift, quick"\nswift (new): "rapid, quick"\nquick (new): "rapid, swift"\nlarge: "big, roomy, generous" -> "big, roomy, generous, huge"\nhuge (new): "large"\n5 words to change; 2 groups of single words used, 2 other groups left alone' "$out"
+status "dry run stores nothing" 1 "has no word file" -- "${run[@]}" words get rapid
+"${run[@]}" words import-spintax "$work/imp.spx" > "$work/imp.out" || { echo "FAIL: import"; fails=$((fails + 1)); }
+check "import stored" "Stored 5 word files" "$(tail -n1 "$work/imp.out")"
+check "imported word" "rapid, swift" "$("${run[@]}" words get quick)"
+"${run[@]}" words set Small "little, tiny, compact" >/dev/null
+printf '{small|petite|little}' > "$work/merge.spx"
+"${run[@]}" words import-spintax "$work/merge.spx" >/dev/null
+check "merged after what the word has" "little, tiny, compact, petite" "$("${run[@]}" words get small)"
+check "second import changes nothing" "0 words to change; 2 groups of single words used, 2 other groups left alone" \
+  "$("${run[@]}" words import-spintax "$work/imp.spx" | head -n1)"
+printf '{swell|dandy}\n {broken' > "$work/badimp.spx"
+status "import syntax error" 1 "line 2, column 2: '{' is never closed; nothing imported" -- \
+  "${run[@]}" words import-spintax "$work/badimp.spx"
+status "import wrote nothing" 1 "has no word file" -- "${run[@]}" words get swell
+
+# Figures: --stats adds one line on stderr and leaves the variants as they were.
+plain="$("${run[@]}" spin --title "Small balcony" --contents-file "$app/article.txt" --count 5 | md5sum)"
+withstats="$("${run[@]}" spin --title "Small balcony" --contents-file "$app/article.txt" --count 5 --stats 2>"$work/stats.txt" | md5sum)"
+check "stats leave the variants alone" "$plain" "$withstats"
+case "$(cat "$work/stats.txt")" in
+  "Uniqueness: 5 variants, 5 distinct (the article can give about "*"between variants mean "*"against the article mean "*) ;;
+  *) echo "FAIL: stats line: $(cat "$work/stats.txt")"; fails=$((fails + 1));;
+esac
+out="$("${run[@]}" sql --title "Plain title" --contents "xx yy" --file "$work/p.sql" --table t --title-field a --article-field b --count 4 --skip-repeats)"
+# The first record is the article itself, whose title still ends in the blank Next appends.
+case "$out" in *"Uniqueness: 4 variants, 2 distinct (the article can give 1)"*"2 repeated an earlier variant (the article cannot give that many distinct variants)"*) ;;
+  *) echo "FAIL: sql skip-repeats report: $out"; fails=$((fails + 1));; esac
+out="$("${run[@]}" --level Maximum rss --title "Small balcony" --contents-file "$app/article.txt" --file "$work/f.xml" --url http://x.test/ --chars 50 --count 4 --skip-repeats)"
+case "$out" in *"Uniqueness: 4 variants, 4 distinct"*) ;; *) echo "FAIL: rss report: $out"; fails=$((fails + 1));; esac
+
+# Tidy: off by default, on with --tidy.
+"${run[@]}" words set quick "eager" >/dev/null
+off="$("${run[@]}" --level Maximum spin --title "A quick test" --contents "Take a quick look" --count 30)"
+on="$("${run[@]}" --level Maximum --tidy spin --title "A quick test" --contents "Take a quick look" --count 30)"
+case "$off" in *"a eager look"*) ;; *) echo "FAIL: without --tidy the article stays"; fails=$((fails + 1));; esac
+case "$on" in *"a eager"*|*"A eager"*) echo "FAIL: --tidy leaves 'a eager'"; fails=$((fails + 1));; esac
+case "$on" in *"an eager look"*) ;; *) echo "FAIL: --tidy gives 'an eager'"; fails=$((fails + 1));; esac
+
+for c in spintax "words import-spintax" spin; do
+  # shellcheck disable=SC2086
+  "$cli" $c --help >/dev/null 2>&1 || { echo "FAIL: $c --help"; fails=$((fails + 1)); }
+done
+
+if [ "$fails" -ne 0 ]; then echo "$fails check(s) failed"; exit 1; fi
+echo "all spintax CLI checks passed"
