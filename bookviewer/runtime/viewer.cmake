@@ -13,7 +13,15 @@ vm_library(bv_viewer_models
   SOURCES startup.cpp frame_model.cpp viewer_browser_model.cpp
   DEPS bv_viewer_core bv_archive vm_platform)
 
+# The command language's host over the viewer (no toolkit).
+vm_library(bv_viewer_script
+  SOURCES viewer_script_host.cpp
+  DEPS bv_viewer_models bv_script)
+
 if(VM_TESTS)
+  vm_add_test(viewer_script_tests LABEL models
+    SOURCES tests/viewer_script_host_test.cpp
+    DEPS bv_viewer_script vm_platform_fake)
   vm_add_test(viewer_core_tests LABEL core
     SOURCES tests/viewer_registry_test.cpp tests/viewer_search_test.cpp
             tests/viewer_pages_test.cpp tests/viewer_layout_test.cpp
