@@ -12,9 +12,8 @@ int main(int argc, char** argv) {
     ctx.AddGlobalOptions(app);
 
     // One registration per command file.
-    for (auto registerCommand : {RegisterTokens, RegisterSpin, RegisterWords,
-                                 RegisterSql, RegisterRss, RegisterSite, RegisterLookup,
-                                 RegisterSpintax})
+    for (auto registerCommand : {RegisterTokens, RegisterSpin, RegisterWords, RegisterSql,
+                                 RegisterRss, RegisterSite, RegisterLookup, RegisterSpintax})
         registerCommand(app, ctx);
 
     try {

@@ -6,6 +6,7 @@
 
 #include "common/appdir.h"
 #include "engine/text_file.h"
+#include "engine/uniqueness.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_service.h"
@@ -22,7 +23,7 @@ constexpr int kCmdDontDownloadCss = 47;
 constexpr int kExecDontPromptUser = 2;
 
 // Command labels and the images under them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kLabelImages = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kLabelImages = {{
     {"cmdArticle", "imgCmdArticle"},
     {"cmdConfig", "imgCmdConfig"},
     {"cmdVerifyTryAgain", "imgReGenerate"},
@@ -37,6 +38,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kLabelIm
     {"cmdIgnoreWordsAdd", "Image19"},
     {"cmdIgnoreWordsRemove", "Image20"},
     {"cmdIgnoreWordsClear", "Image21"},
+    {"lblSaveAsSpintax", "imgSaveAsSpintax"},
 }};
 
 }  // namespace
@@ -62,6 +64,8 @@ frmMain::frmMain(std::string appFolder, const platform::Services& services)
     lblSaveAsSQLfile.caption = "SaveAs SQL";
     lblSaveAsxml.caption = "SaveAs XML";
     cmdGenerateSite.caption = "Gen. Site";
+    lblSaveAsSpintax.caption = "SaveAs Spintax";
+    lblSaveAsSpintax.toolTip = "Save the article with its alternatives as spintax";
     cmdHelp.caption = "Help";
     Command1.caption = "Command1";
     for (const auto& [label, image] : kLabelImages)
@@ -166,7 +170,8 @@ void frmMain::CommonSteps() {
 void frmMain::SetButton(bool bval) {
     for (controls::Control* c : std::initializer_list<controls::Control*>{
              &cmdVerifyTryAgain, &imgReGenerate, &cmdSave, &imgSaveContents, &lblSaveAsSQLfile,
-             &imgSaveAsSql, &lblSaveAsxml, &imgSaveAsXML, &cmdGenerateSite, &imgGenerateSite})
+             &imgSaveAsSql, &lblSaveAsxml, &imgSaveAsXML, &cmdGenerateSite, &imgGenerateSite,
+             &lblSaveAsSpintax, &imgSaveAsSpintax})
         c->enabled = bval;
 }
 
@@ -201,6 +206,8 @@ void frmMain::cmdConfig_Click() {
 void frmMain::cmdVerifyTryAgain_Click() {
     txtVerifyTitle.text = engine.GenerateTitle();
     txtVerifyContents.text = engine.GenerateContents();
+    lblUniqueness.caption =
+        engine::VerifyReport(engine, txtVerifyTitle.text, txtVerifyContents.text);
 }
 
 void frmMain::cmdSave_Click() {
@@ -237,6 +244,10 @@ void frmMain::lblSaveAsxml_Click() {
 
 void frmMain::cmdGenerateSite_Click() {
     if (outputs.openSiteWindow) outputs.openSiteWindow();
+}
+
+void frmMain::lblSaveAsSpintax_Click() {
+    if (outputs.openSpintaxExport) outputs.openSpintaxExport();
 }
 
 void frmMain::cmdHelp_Click() {
@@ -294,6 +305,8 @@ bool frmMain::Click(std::string_view control) {
         lblSaveAsxml_Click();
     else if (label == "cmdGenerateSite")
         cmdGenerateSite_Click();
+    else if (label == "lblSaveAsSpintax")
+        lblSaveAsSpintax_Click();
     else if (label == "cmdHelp")
         cmdHelp_Click();
     else if (label == "cmdNext")
@@ -322,7 +335,7 @@ void frmMain::MouseMove(std::string_view control) {
     };
     if (control == "fraButtons") {
         reset({&imgReGenerate, &imgSaveAsSql, &imgSaveAsXML, &imgSaveContents, &imgGenerateSite,
-               &imgHelp, &imgCmdConfig, &imgCmdArticle});
+               &imgHelp, &imgCmdConfig, &imgCmdArticle, &imgSaveAsSpintax});
         return;
     }
     if (control == kPanelHost || control == kInputStage || control == kVerifyPage) {
@@ -379,7 +392,8 @@ controls::Image* frmMain::ImageNamed(std::string_view name) {
         {"imgFromWebsite", &imgFromWebsite},
         {"Image19", &Image19},
         {"Image20", &Image20},
-        {"Image21", &Image21}};
+        {"Image21", &Image21},
+        {"imgSaveAsSpintax", &imgSaveAsSpintax}};
     for (const auto& [n, p] : table)
         if (n == name) return p;
     return nullptr;
@@ -398,6 +412,7 @@ controls::Label* frmMain::LabelNamed(std::string_view name) {
         {"cmdNext", &cmdNext},
         {"cmdBrowseTextFile", &cmdBrowseTextFile},
         {"cmdBrowseURL", &cmdBrowseURL},
+        {"lblSaveAsSpintax", &lblSaveAsSpintax},
         {"Command1", &Command1}};
     for (const auto& [n, p] : table)
         if (n == name) return p;

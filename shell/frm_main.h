@@ -48,10 +48,11 @@ struct frmWait {
 // What the three export commands open; set at start-up by the program, which
 // knows the export and site windows. An empty function does nothing.
 struct OutputWindows {
-    std::function<void()> openSqlExport;   // "SaveAs SQL": the SQL export window, modal
-    std::function<void()> openRssExport;   // "SaveAs XML": the RSS export window, modal
-    std::function<void()> openSiteWindow;  // "Gen. Site": the save-pages window, modal
-    std::function<void()> openCapture;     // "Website": the capture window, modal
+    std::function<void()> openSqlExport;      // "SaveAs SQL": the SQL export window, modal
+    std::function<void()> openRssExport;      // "SaveAs XML": the RSS export window, modal
+    std::function<void()> openSiteWindow;     // "Gen. Site": the save-pages window, modal
+    std::function<void()> openCapture;        // "Website": the capture window, modal
+    std::function<void()> openSpintaxExport;  // "SaveAs Spintax": the spintax export, modal
 };
 
 class frmMain : public synonyms::MainWindowLink {
@@ -79,7 +80,7 @@ class frmMain : public synonyms::MainWindowLink {
 
     // The Next / Go Back step; the caption tells the two modes apart.
     void cmdNext_Click();
-    // Enables or disables the ten output commands together.
+    // Enables or disables the output commands (labels and images) together.
     void SetButton(bool bval) override;
     // Resets the border of the cmdNext and cmdHelp labels to none.
     void ClearAll();
@@ -100,6 +101,8 @@ class frmMain : public synonyms::MainWindowLink {
     void lblSaveAsxml_Click();
     // "Gen. Site": opens the save-pages window.
     void cmdGenerateSite_Click();
+    // "SaveAs Spintax": opens the spintax export window.
+    void lblSaveAsSpintax_Click();
     // "Help": opens the help file with the desktop's default program.
     void cmdHelp_Click();
     // "Browse File": loads the contents from a text file.
@@ -175,16 +178,19 @@ class frmMain : public synonyms::MainWindowLink {
     controls::Label lblSaveAsSQLfile;   // "SaveAs SQL"
     controls::Label lblSaveAsxml;       // "SaveAs XML"
     controls::Label cmdGenerateSite;    // "Gen. Site"
+    controls::Label lblSaveAsSpintax;   // "SaveAs Spintax"
     controls::Label cmdHelp;            // "Help"
     controls::Label Command1;           // the maintenance command "Command1"
 
     controls::Image imgCmdArticle, imgCmdConfig, imgReGenerate, imgSaveContents, imgSaveAsSql,
         imgSaveAsXML, imgGenerateSite, imgHelp, imgNext, imgBrowseFile, imgFromWebsite, Image19,
-        Image20, Image21;  // the button images under the command labels
+        Image20, Image21, imgSaveAsSpintax;  // the button images under the command labels
 
     controls::Label lblVerifyHeading;     // "Verify the Contents"
     controls::TextBox txtVerifyTitle;     // the variant's title
     controls::TextBox txtVerifyContents;  // the variant's contents, CR LF lines
+    // The verify page's uniqueness line: words changed and distinct variants possible.
+    controls::Label lblUniqueness;
 
     controls::ListView lstArticles;  // record table of the RSS export and the page writer
     frmWait wait;                    // the wait window

@@ -27,10 +27,13 @@
 #include "shell/views/text_sync.h"
 #include "sources/frm_open_url.h"
 #ifdef VM_HAVE_EXPORT_VIEWS
+#include "engine/spintax_article.h"
 #include "export/engine_variants.h"
 #include "export/frm_save_xml.h"
+#include "export/frm_spintax.h"
 #include "export/frm_sql.h"
 #include "export/views/export_views.h"
+#include "export/views/spintax_view.h"
 #include "site/frm_save_pages.h"
 #include "site/views/site_views.h"
 #endif
@@ -148,6 +151,12 @@ bool VerbamillApp::OnInit() {
         auto l = link();
         vm::exporter::frmSaveXml window(wx_->services, l);
         vm::exporter::views::ShowSaveXmlWindow(mainView_, window);
+        SyncAll();
+    };
+    main_->outputs.openSpintaxExport = [this] {
+        vm::exporter::frmSpintax window(
+            wx_->services, [this] { return vm::engine::ArticleSpintax(main_->engine); });
+        vm::exporter::views::ShowSpintaxWindow(mainView_, window);
         SyncAll();
     };
     main_->outputs.openSiteWindow = [this, link, appDir] {

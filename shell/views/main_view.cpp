@@ -1,5 +1,6 @@
 #include "shell/views/main_view.h"
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -102,11 +103,15 @@ void MainView::Build() {
     menu_ = new wxPanel(this, wxID_ANY);
     menu_->SetBackgroundColour(wxColour(214, 225, 240));
     auto* menuSizer = new wxBoxSizer(wxVERTICAL);
-    const std::pair<const char*, const char*> menu[] = {
-        {"cmdArticle", "imgCmdArticle"},        {"cmdConfig", "imgCmdConfig"},
-        {"cmdVerifyTryAgain", "imgReGenerate"}, {"cmdSave", "imgSaveContents"},
-        {"lblSaveAsSQLfile", "imgSaveAsSql"},   {"lblSaveAsxml", "imgSaveAsXML"},
-        {"cmdGenerateSite", "imgGenerateSite"}, {"cmdHelp", "imgHelp"}};
+    const std::pair<const char*, const char*> menu[] = {{"cmdArticle", "imgCmdArticle"},
+                                                        {"cmdConfig", "imgCmdConfig"},
+                                                        {"cmdVerifyTryAgain", "imgReGenerate"},
+                                                        {"cmdSave", "imgSaveContents"},
+                                                        {"lblSaveAsSQLfile", "imgSaveAsSql"},
+                                                        {"lblSaveAsxml", "imgSaveAsXML"},
+                                                        {"lblSaveAsSpintax", "imgSaveAsSpintax"},
+                                                        {"cmdGenerateSite", "imgGenerateSite"},
+                                                        {"cmdHelp", "imgHelp"}};
     for (const auto& [label, image] : menu)
         menuSizer->Add(Button(menu_, label, image, wxSize(150, 34)), 0, wxALL, 5);
     menu_->SetSizer(menuSizer);
@@ -185,6 +190,12 @@ void MainView::Build() {
             t->Wrap(560);
             s->Add(t, 0, wxLEFT | wxRIGHT | wxTOP, 6);
         }
+        chkTidy_ = new wxCheckBox(picture2_, wxID_ANY, W(c.chkTidy.caption));
+        chkTidy_->SetToolTip(W(c.chkTidy.toolTip));
+        chkTidy_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
+            Forward([&] { model_.config.chkTidy.value = e.IsChecked(); });
+        });
+        s->Add(chkTidy_, 0, wxLEFT | wxRIGHT | wxTOP, 6);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         auto* left = new wxBoxSizer(wxVERTICAL);
         left->Add(Text(picture2_, c.lblAddNewWord.caption, 0, true), 0, wxBOTTOM, 2);
@@ -236,6 +247,8 @@ void MainView::Build() {
         auto* contents = new wxTextCtrl(verify_, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 300),
                                         wxTE_MULTILINE);
         s->Add(contents, 1, wxEXPAND | wxALL, 6);
+        lblUniqueness_ = Text(verify_, model_.lblUniqueness.caption);
+        s->Add(lblUniqueness_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
         verify_->SetSizer(s);
         texts_.push_back(std::make_unique<TextSync>(title, model_.txtVerifyTitle));
         texts_.push_back(std::make_unique<TextSync>(contents, model_.txtVerifyContents));
@@ -322,6 +335,12 @@ void MainView::Sync() {
     }
     for (auto& t : texts_)
         t->Sync();
+
+    if (lblUniqueness_->GetLabel() != W(m.lblUniqueness.caption)) {
+        lblUniqueness_->SetLabel(W(m.lblUniqueness.caption));
+        relayout = true;
+    }
+    if (chkTidy_->GetValue() != m.config.chkTidy.value) chkTidy_->SetValue(m.config.chkTidy.value);
 
     // The configuration panel's lists.
     SyncChoice(cmbCustomizationLevel_, m.config.cmbCustomizationLevel);

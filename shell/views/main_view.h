@@ -16,6 +16,7 @@ class wxPanel;
 class wxChoice;
 class wxListCtrl;
 class wxTextCtrl;
+class wxCheckBox;
 
 namespace vm::shell {
 class frmMain;
@@ -63,6 +64,8 @@ class MainView : public wxFrame {
     wxChoice* cmbCustomizationLevel_ = nullptr;
     wxChoice* cmbIgnoreWords_ = nullptr;
     wxListCtrl* lstIgnoreWords_ = nullptr;
+    wxCheckBox* chkTidy_ = nullptr;          // the tidy step's check box
+    wxStaticText* lblUniqueness_ = nullptr;  // the verify page's uniqueness line
     wxFrame* wait_ = nullptr;
     struct Bound {
         CommandButton* button;
