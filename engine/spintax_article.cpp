@@ -129,6 +129,19 @@ std::optional<ImportPlan> PlanSpintaxImport(const Engine& engine, std::string_vi
     return plan;
 }
 
+std::string MergeAlternatives(const std::string& text, const std::vector<std::string>& add) {
+    std::vector<std::string> have;
+    for (const auto& piece : text::Split(text, ","))
+        have.push_back(text::TrimSpaces(piece));
+    std::string out = text;
+    for (const auto& a : add) {
+        if (std::find(have.begin(), have.end(), a) != have.end()) continue;
+        out = text::TrimSpaces(out).empty() ? a : out + ", " + a;
+        have.push_back(a);
+    }
+    return out;
+}
+
 std::string ApplySpintaxImport(const Engine& engine, const ImportPlan& plan) {
     for (const auto& c : plan.changes)
         if (const std::string p = engine.Store().NameProblem(c.word); !p.empty())

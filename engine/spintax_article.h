@@ -51,6 +51,10 @@ struct ImportPlan {
 std::optional<ImportPlan> PlanSpintaxImport(const Engine& engine, std::string_view spintax,
                                             SpintaxError* error);
 
+// The alternatives text with each of `add` appended (", " between) unless
+// an entry already holds it (entries compared trimmed); the text itself is kept.
+std::string MergeAlternatives(const std::string& text, const std::vector<std::string>& add);
+
 // Writes the planned word files. Every name is checked before the first
 // write; returns "" or a one-line error.
 std::string ApplySpintaxImport(const Engine& engine, const ImportPlan& plan);

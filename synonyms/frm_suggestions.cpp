@@ -29,6 +29,8 @@ frmSuggestions::frmSuggestions(engine::Engine& engine, const platform::Services&
       main_(main),
       lookup_(engine, services, std::move(settings)) {
     lookup_.AttachSuggestions(this);
+    cmdImportSpintax.caption = "Import Spintax";
+    cmdImportSpintax.toolTip = "Add the groups of single words of a spintax file as alternatives";
     Form_Load();
 }
 

@@ -120,6 +120,11 @@ class frmSuggestions {
     controls::CheckBox chkDontPrompt;                  // "Manual"
     controls::Label lblOpenSite;                       // "Get Suggenstion"
     ImageBox imglblOpenSite;                           // its image button
+    // "Import Spintax": reads a spintax file, shows what its groups of single
+    // words would add to the word files, and on Yes stores it; rows of those
+    // words take the added alternatives too, so Ok keeps them.
+    void cmdImportSpintax_Click();
+    controls::Label cmdImportSpintax;                  // "Import Spintax"
     controls::Label cmdOk;                             // "Ok"
     ImageBox imgCmdOk;                                 // its image button
     controls::Label cmdcancel;                         // "Cancel"

@@ -218,6 +218,14 @@ class SuggestionsFrame : public wxFrame {
         right->Add(status_, 0, wxEXPAND | wxBOTTOM, 8);
 
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        importSpintax_ = new ImageCommand(picture1_, W(m.cmdImportSpintax.caption),
+                                          [this] {
+                                              m_.cmdImportSpintax_Click();
+                                              Sync();
+                                          },
+                                          {});
+        importSpintax_->SetToolTip(W(m.cmdImportSpintax.toolTip));
+        buttons->Add(importSpintax_, 0, wxRIGHT, 8);
         ok_ = new ImageCommand(
             picture1_, W(m.cmdOk.caption), [this] { m_.cmdOk_Click(); },
             [this] { m_.cmdOk_MouseMove(); });
@@ -270,6 +278,8 @@ class SuggestionsFrame : public wxFrame {
         manual_->SetValue(m_.chkDontPrompt.value);
         getSuggestion_->Set(m_.imglblOpenSite.picture, W(m_.lblOpenSite.caption));
         ok_->Set(m_.imgCmdOk.picture, W(m_.cmdOk.caption));
+        if (importSpintax_->IsEnabled() != m_.cmdImportSpintax.enabled)
+            importSpintax_->Enable(m_.cmdImportSpintax.enabled);
         cancel_->Set(m_.imgCmdCancel.picture, W(m_.cmdcancel.caption));
         SetLabel(word_, m_.lblWord.caption);
         const int range = std::max(1, m_.pBar.max - m_.pBar.min);
@@ -290,6 +300,7 @@ class SuggestionsFrame : public wxFrame {
     wxCheckBox* manual_ = nullptr;
     ImageCommand* getSuggestion_ = nullptr;
     ImageCommand* ok_ = nullptr;
+    ImageCommand* importSpintax_ = nullptr;  // "Import Spintax"
     ImageCommand* cancel_ = nullptr;
     wxPanel* status_ = nullptr;
 
