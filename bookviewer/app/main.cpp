@@ -2,13 +2,21 @@
 // sequence, owns the book, the frame and the single-instance lock, and ends
 // with nothing of its own left on disk.
 //
+// Command line: --page NAME opens the book at a page, --search "QUERY" at the
+// results of a search; when the book is already open, the running viewer is
+// brought forward and goes there instead.
+//
 // Test option: with the environment variable BOOKVIEWER_AUTOQUIT=1 message
 // boxes are written to standard error and answered with their default
-// button, every loaded page is logged to standard error, the steps listed in
-// BOOKVIEWER_TEST_STEPS (";"-separated: "search:WORDS", "index", "about",
-// "home", "topics", "back") run one per loaded page, and the window closes
-// after the last one (at the latest after 30 seconds). With
-// BOOKVIEWER_TEST_SHOTS=FOLDER a PNG of the window is saved after each page.
+// button, every loaded page and every message a page sends are logged to
+// standard error, the steps listed in BOOKVIEWER_TEST_STEPS (";"-separated:
+// "search:WORDS", "index", "about", "home", "back", "go:ADDRESS", "follow:N"
+// (the N-th result of the last search), "nexthit", "prevhit", "dark",
+// "filter:TEXT" (typed into the index filter), "pause" (600 ms), "wait"
+// (until another page loads)) run one per loaded page (the ones that load no page go on when the
+// page answers), and the window closes after the last one (at the latest
+// after 30 seconds). With BOOKVIEWER_TEST_SHOTS=FOLDER a PNG of the window is
+// saved after each page.
 
 #include <unistd.h>
 
@@ -16,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +37,7 @@
 #include "bookviewer/runtime/archive.h"
 #include "bookviewer/runtime/frame_model.h"
 #include "bookviewer/runtime/generated_pages.h"
+#include "bookviewer/runtime/reading.h"
 #include "bookviewer/runtime/startup.h"
 #include "bookviewer/runtime/temp_registry.h"
 #include "bookviewer/runtime/viewer_browser_model.h"
@@ -110,8 +120,10 @@ class ViewerApp : public wxApp, public StartupUi {
 
   private:
     void PageLoaded(const std::string& url, const std::string& title);
+    void PageMessage(const std::string& message);
     void Screenshot();
     void NextStep();
+    void SaveMemory();
 
     vm::platform::wx::WxServices wx_;
     StderrMessageService stderrMessages_;
@@ -128,7 +140,12 @@ class ViewerApp : public wxApp, public StartupUi {
     int shot_ = 0;
     wxTimer watchdog_;
     wxTimer shotTimer_;
+    wxTimer pauseTimer_;
     bool shotArmed_ = false;
+    bool awaitMessage_ = false;        // a test step waits for the page to answer
+    std::optional<OpenRequest> open_;  // --page or --search of this start
+    BookMemory memory_;                // what the viewer remembered of the book
+    bool memoryAllowed_ = true;        // the book lets the viewer remember it
     int& exitCode_ = g_exitCode;
 };
 
@@ -140,7 +157,11 @@ bool ViewerApp::OnInit() {
         const wxString a = argv[i];
         if (a == "--help" || a == "-h") {
             std::printf(
-                "Usage: bookviewer\n\nShows the book appended to this executable (see bookpack).\n"
+                "Usage: bookviewer [--page NAME | --search QUERY]\n\n"
+                "Shows the book appended to this executable (see bookpack).\n"
+                "  --page NAME     open the book at the page NAME (its file name or title)\n"
+                "  --search QUERY  open the book at the results of a search for QUERY\n"
+                "When the book is open already, its window comes forward and goes there.\n"
                 "Environment: BOOKVIEWER_AUTOQUIT=1 (test mode), BOOKVIEWER_TEST_STEPS, "
                 "BOOKVIEWER_TEST_SHOTS.\n");
             exitCode_ = 0;
@@ -154,8 +175,12 @@ bool ViewerApp::OnInit() {
     // The command language: host, plug-ins and interpreter exist before the
     // window (pages are expanded and plug-ins loaded first).
     std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-        commandLine += (i > 1 ? " " : "") + std::string(argv[i].utf8_str());
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(std::string(argv[i].utf8_str()));
+        commandLine += (i > 1 ? " " : "") + args.back();
+    }
+    open_ = OpenRequestFromArguments(args);
     host_ = std::make_unique<ViewerScriptHost>(
         wx_.services, [this] { return startup_ ? startup_->Folder().Path() : std::string(); },
         [this] { return startup_ ? startup_->ResourceBase() : std::string(); }, commandLine);
@@ -165,6 +190,7 @@ bool ViewerApp::OnInit() {
     bv::SetMarkupConversion(bv::script::ToMarkup);
     TheTempRegistry().SetBeforeDelete([this] { plugins_->UnloadPlugins(); });
     StartupOptions options;
+    if (open_) options.activationMessage = FormatOpenRequest(*open_);
     options.expandFile = [this](const std::string& path) {
         return interpreter_->Expander().ExpandFile(path);
     };
@@ -200,6 +226,7 @@ bool ViewerApp::OnInit() {
         Screenshot();
         NextStep();
     });
+    pauseTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { NextStep(); });
     if (AutoQuit()) {
         steps_ = SplitSteps(std::getenv("BOOKVIEWER_TEST_STEPS"));
         watchdog_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -231,7 +258,16 @@ bool ViewerApp::CreateFrameAndView() {
     hooks.pageLoaded = [this](const std::string& url, const std::string& title) {
         PageLoaded(url, title);
     };
-    hooks.activationRequested = [&start] { return start.Lock().PollActivation() > 0; };
+    hooks.activationRequested = [this, &start] {
+        std::vector<std::string> messages;
+        const bool asked = start.Lock().PollActivation(&messages) > 0;
+        for (const std::string& m : messages)
+            if (const auto request = ParseOpenRequest(m); request && frame_ != nullptr)
+                frame_->Model().OpenRequested(*request);
+        return asked;
+    };
+    hooks.pageMessage = [this](const std::string& m) { PageMessage(m); };
+    hooks.closing = [this] { SaveMemory(); };
     hooks.closed = [this] {
         host_->Attach(nullptr, nullptr);
         frame_ = nullptr;
@@ -239,12 +275,47 @@ bool ViewerApp::CreateFrameAndView() {
     frame_ = new views::ViewerFrame(*frameModel_, make, std::move(hooks));
     host_->Attach(&frame_->Model(), frame_);
     SetTopWindow(frame_);
+
+    // What the viewer remembers of the book: the dark mode always, the page,
+    // text size and window place unless the book switches that off.
+    memoryAllowed_ = BookAllowsMemory(book);
+    memory_ = LoadBookMemory(startup_->SettingsPath(), book.Settings.BookName);
+    BrowserViewModel& view = frame_->Model();
+    if (memory_.darkPages) view.SetDarkPages(true);
     frame_->InitialUpdate();
+    if (memoryAllowed_ && memory_.zoom >= 0) view.SetZoom(memory_.zoom);
+    if (open_)
+        view.OpenRequested(*open_);
+    else if (memoryAllowed_ && FindPageByName(book.Pages, memory_.lastPage) >= 0)
+        view.OpenRequested({OpenRequest::Kind::Page, memory_.lastPage});
     return true;
 }
 
+void ViewerApp::SaveMemory() {
+    if (frame_ == nullptr || !startup_) return;
+    const bv::ProjectContext& book = bv::TheProjectContext();
+    BrowserViewModel& view = frame_->Model();
+    BookMemory m = memory_;
+    m.darkPages = view.DarkPages;
+    m.lastPage = view.CurrentBookPage();
+    m.zoom = ZoomForCommand(view.CurrentZoomCommand);
+    if (!frame_->IsIconized()) {
+        m.maximised = frame_->IsMaximized();
+        if (!m.maximised) {
+            const wxPoint at = frame_->GetPosition();
+            const wxSize size = frame_->GetSize();
+            m.hasPlace = size.x > 0 && size.y > 0;
+            m.x = at.x;
+            m.y = at.y;
+            m.width = size.x;
+            m.height = size.y;
+        }
+    }
+    SaveBookMemory(startup_->SettingsPath(), book.Settings.BookName, m, memoryAllowed_);
+}
+
 void ViewerApp::SizeAndShow() {
-    frame_->SizeAndShow();
+    frame_->SizeAndShow(memoryAllowed_ ? &memory_ : nullptr);
     if (splash_) frame_->ShowSplash(*splash_);
 }
 
@@ -257,6 +328,15 @@ void ViewerApp::PageLoaded(const std::string& url, const std::string& title) {
         return;
     }
     NextStep();
+}
+
+void ViewerApp::PageMessage(const std::string& message) {
+    if (!AutoQuit() || frame_ == nullptr) return;
+    std::fprintf(stderr, "bookviewer: page says %s\n", message.c_str());
+    if (awaitMessage_) {
+        awaitMessage_ = false;
+        CallAfter([this] { NextStep(); });
+    }
 }
 
 void ViewerApp::NextStep() {
@@ -279,7 +359,27 @@ void ViewerApp::NextStep() {
         m.OnCommand(kCmdBack);
     else if (step.rfind("go:", 0) == 0)
         m.Navigate(step.substr(3));
-    else
+    else if (step.rfind("follow:", 0) == 0)
+        m.Navigate(m.ResultAddress(static_cast<std::size_t>(std::atoi(step.c_str() + 7) - 1)));
+    else if (step == "nexthit" || step == "prevhit") {
+        awaitMessage_ = true;
+        m.OnCommand(step == "nexthit" ? kCmdNextHit : kCmdPrevHit);
+    } else if (step.rfind("filter:", 0) == 0) {
+        awaitMessage_ = true;
+        std::string text;
+        for (const char c : step.substr(7))
+            if (c != '\'' && c != '\\') text += c;
+        frame_->RunPageScript("(function(){var b=document.getElementById('bv-filter');b.value='" +
+                              text + "';b.dispatchEvent(new Event('input'));})();");
+    } else if (step == "dark") {
+        m.OnCommand(kCmdDarkPages);
+        CallAfter([this] { NextStep(); });
+    } else if (step == "pause") {
+        // Gives the page a moment (its own scripts may navigate).
+        pauseTimer_.StartOnce(600);
+    } else if (step == "wait") {
+        // Goes on when another page loads (a second start hands one over).
+    } else
         std::fprintf(stderr, "bookviewer: unknown test step %s\n", step.c_str());
 }
 

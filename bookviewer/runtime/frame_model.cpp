@@ -18,6 +18,9 @@ MainFrameModel::MainFrameModel(const BookSettings& settings) : settings_(setting
     for (int i = 0; i < 13; ++i)
         keep.push_back(settings.ToolbarButton(i));
     toolbarButtons = KeptToolbarCommands(keep);
+    // The two hit buttons sit beside Find and are kept with it.
+    const auto find = std::find(toolbarButtons.begin(), toolbarButtons.end(), kCmdFind);
+    if (find != toolbarButtons.end()) toolbarButtons.insert(find + 1, {kCmdPrevHit, kCmdNextHit});
     toolbarPlacement = PlaceToolbar(settings.ToolbarDock);
 }
 

@@ -32,18 +32,18 @@ class MainFrameModel : public ProgressIndicator {
 
     // The window title (the book's Title).
     std::string title;
-    bool resizable = true;                     // sizing border
-    bool minimizeBox = true;                   // minimise box
-    bool maximizeBox = true;                   // maximise box
-    bool alwaysOnTop = false;                  // topmost (set by ApplyViewOptions)
-    bool menuVisible = true;                   // menu bar present
-    bool toolbarVisible = true;                // toolbar band shown
-    bool statusBarVisible = true;              // status bar shown
-    bool toolbarText = false;                  // buttons carry text labels
-    bool toolbarToggleEnabled = true;          // the toolbar menu item is enabled
-    bool statusBarToggleEnabled = true;        // the status bar menu item is enabled
-    std::vector<int> toolbarButtons;           // command ids of the kept buttons, in order
-    ToolbarPlacement toolbarPlacement;         // where the toolbar sits
+    bool resizable = true;               // sizing border
+    bool minimizeBox = true;             // minimise box
+    bool maximizeBox = true;             // maximise box
+    bool alwaysOnTop = false;            // topmost (set by ApplyViewOptions)
+    bool menuVisible = true;             // menu bar present
+    bool toolbarVisible = true;          // toolbar band shown
+    bool statusBarVisible = true;        // status bar shown
+    bool toolbarText = false;            // buttons carry text labels
+    bool toolbarToggleEnabled = true;    // the toolbar menu item is enabled
+    bool statusBarToggleEnabled = true;  // the status bar menu item is enabled
+    std::vector<int> toolbarButtons;    // ids of the kept buttons in order (hit buttons after Find)
+    ToolbarPlacement toolbarPlacement;  // where the toolbar sits
     std::string statusText = kIdleStatusText;  // first pane's message
     ProgressState progress;                    // the progress indicator
     // Runs whenever the state changed (the view mirrors it at once).

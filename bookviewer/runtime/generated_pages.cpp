@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "bookviewer/runtime/reading.h"
 #include "common/fileio.h"
 #include "common/profile.h"
 
@@ -45,8 +46,59 @@ std::string Css(const BookSettings& s) {
     c += ".bv-rank{display:inline-block;min-width:2.2em;font-weight:700;}\n";
     c += ".bv-score{float:right;font-size:.85em;opacity:.8;}\n";
     c += ".bv-none{font-style:italic;}\n";
+    c += ".bv-snippet{font-size:.9em;margin:.2em 0 0 2.2em;}\n";
+    c += ".bv-snippet mark{background:#fff0a0;color:inherit;padding:0 .1em;border-radius:2px;}\n";
+    c += ".bv-hits{display:block;margin-left:2.64em;font-size:.8em;opacity:.75;}\n";
+    c += ".bv-filter{width:100%;box-sizing:border-box;font:inherit;padding:.35em .6em;margin:0 0 "
+         ".6em;border:1px solid var(--bv-edge);border-radius:6px;}\n";
+    c += "[hidden]{display:none !important;}\n";
+    // The dark reading mode: the viewer puts the class on the root element.
+    const DarkPalette d = MakeDarkPalette(s);
+    const std::string dk = std::string("html.") + kDarkClass;
+    c += dk + "{background:#" + ColourText(d.surround) + ";color-scheme:dark;}\n";
+    c += dk + " body{background:#" + ColourText(d.page) + ";color:#" + ColourText(d.text) + ";}\n";
+    c += dk + " a," + dk + " h1," + dk + " h2{color:#" + ColourText(d.link) + ";}\n";
+    c += dk + " .bv-panel{--bv-edge:#" + ColourText(d.fill) + " !important;--bv-fill:#" +
+         ColourText(d.fill) + " !important;--bv-bar:#" + ColourText(d.bar) + " !important;}\n";
+    c += dk + " .bv-rank{color:#" + ColourText(d.rank) + " !important;}\n";
+    c += dk + " .bv-snippet mark{background:#6b5a00;}\n";
+    c += dk + " .bv-filter{background:#" + ColourText(d.page) + ";color:#" + ColourText(d.text) +
+         ";}\n";
     return c;
 }
+
+// The index filter: narrows the list while the reader types, comparing
+// without letter case and accents; reports the number shown to the viewer.
+const char* const kIndexFilterScript = R"(<script>
+(function () {
+  var box = document.getElementById('bv-filter');
+  var items = document.querySelectorAll('#bv-index > li');
+  var none = document.getElementById('bv-nomatch');
+  function fold(s) {
+    if (s.normalize) s = s.normalize('NFD');
+    return s.replace(/[\u0300-\u036f]/g, '').toLowerCase()
+      .replace(/\u00df/g, 'ss').replace(/\u00e6/g, 'ae').replace(/\u0153/g, 'oe')
+      .replace(/\u00f8/g, 'o').replace(/\u0142/g, 'l').replace(/\u0111/g, 'd')
+      .replace(/\u0131/g, 'i');
+  }
+  for (var i = 0; i < items.length; i++) items[i].bvKey = fold(items[i].textContent);
+  function apply() {
+    var words = fold(box.value).split(/\s+/).filter(function (w) { return w.length > 0; });
+    var shown = 0;
+    for (var i = 0; i < items.length; i++) {
+      var key = items[i].bvKey;
+      var keep = words.every(function (w) { return key.indexOf(w) >= 0; });
+      items[i].hidden = !keep;
+      if (keep) shown++;
+    }
+    none.hidden = shown > 0;
+    try { window.bvhost.postMessage('filter:' + shown); } catch (x) {}
+  }
+  box.addEventListener('input', apply);
+  if (box.value) apply();
+})();
+</script>
+)";
 
 // A panel's custom properties; the panel markup sets them from the book's colours.
 std::string PanelVars(const BookSettings& s) {
@@ -234,17 +286,23 @@ std::string IndexPage(const BookSettings& s, const std::vector<ListItem>& items)
     if (items.empty()) {
         body = "<p class=\"bv-none\">This book lists no pages.</p>";
     } else {
-        body = "<ul class=\"bv-list\">\n";
+        body =
+            "<input type=\"search\" id=\"bv-filter\" class=\"bv-filter\" autocomplete=\"off\" "
+            "placeholder=\"Type to filter the index\" aria-label=\"Filter the index\">\n"
+            "<ul class=\"bv-list\" id=\"bv-index\">\n";
         for (const ListItem& it : items) {
             body += "<li>" + Link(FileUrl(it.Path), it.PageTitle);
             if (s.ShowIndexDescription != 0 && !it.Description.empty())
                 body += "<br>\n<span class=\"bv-desc\">" + EscapeMarkup(it.Description) + "</span>";
             body += "</li>\n";
         }
-        body += "</ul>";
+        body +=
+            "</ul>\n<p class=\"bv-none\" id=\"bv-nomatch\" hidden>No entry matches the "
+            "filter.</p>";
     }
     std::string out = PageHead(s.Title, s);
     out += Panel("<h1>Index</h1>", body, s);
+    if (!items.empty()) out += kIndexFilterScript;
     out += PageTail();
     return out;
 }
@@ -253,9 +311,15 @@ std::string ScorePercent(int score) {
     return std::to_string(score / 100) + "." + std::to_string((score / 10) % 10) + "%";
 }
 
+std::string HitCountText(int hits) {
+    if (hits <= 0) return "Found in the title, description or keywords";
+    return std::to_string(hits) + (hits == 1 ? " hit" : " hits") + " in the text";
+}
+
 std::string ResultsPage(const BookSettings& s, std::string_view query,
-                        const std::vector<ListItem>& items) {
+                        const std::vector<ListItem>& items, bool matchCase) {
     const std::string q = EscapeMarkup(query);
+    const std::vector<std::string> words = SplitQuery(query);
     std::string body;
     if (items.empty()) {
         body = "<p class=\"bv-none\">No pages were found for &ldquo;" + q + "&rdquo;.</p>";
@@ -269,9 +333,14 @@ std::string ResultsPage(const BookSettings& s, std::string_view query,
                 body += "<span class=\"bv-score\">" + ScorePercent(it.Score) + "</span>";
             body += "<span class=\"bv-rank\" style=\"color:#" + ColourText(s.PanelColour1) + "\">" +
                     std::to_string(++rank) + ".</span>";
-            body += Link(FileUrl(it.Path), it.PageTitle.empty() ? it.Path : it.PageTitle);
+            // Following the link highlights the query words on the page.
+            body += Link(HitAddress(it.Path, words, matchCase),
+                         it.PageTitle.empty() ? it.Path : it.PageTitle);
             if (s.ShowResultDescription != 0 && !it.Description.empty())
                 body += "<br>\n<span class=\"bv-desc\">" + EscapeMarkup(it.Description) + "</span>";
+            if (!it.Snippet.empty()) body += "\n<div class=\"bv-snippet\">" + it.Snippet + "</div>";
+            if (it.Hits >= 0)
+                body += "<span class=\"bv-hits\">" + HitCountText(it.Hits) + "</span>";
             body += "</li>\n";
         }
         body += "</ol>";

@@ -74,11 +74,16 @@ std::string AboutPage(const BookSettings& s, std::string_view resourceBase);
 // folder; "" when the book has no home page).
 std::string StartPage(const BookSettings& s, std::string_view homeFileName,
                       std::string_view resourceBase);
-// The index page listing items (already in list order).
+// The index page listing items (already in list order), with a filter box
+// that narrows the list as the reader types.
 std::string IndexPage(const BookSettings& s, const std::vector<ListItem>& items);
-// The results page for query listing items (already in list order).
+// The results page for query listing items (already in list order). Each
+// link carries the hit fragment, so the page opens with the words
+// highlighted; items with counted hits show their snippet and hit count.
 std::string ResultsPage(const BookSettings& s, std::string_view query,
-                        const std::vector<ListItem>& items);
+                        const std::vector<ListItem>& items, bool matchCase = false);
+// The line under a result: "N hits in the text", or where a page without text hits matched.
+std::string HitCountText(int hits);
 // A score 0..10000 as a percentage with one decimal ("85.3%").
 std::string ScorePercent(int score);
 

@@ -80,19 +80,31 @@ void InstanceLock::Release() {
     }
 }
 
-bool InstanceLock::RequestActivation(const std::string& socketPath) {
+bool InstanceLock::RequestActivation(const std::string& socketPath, const std::string& message) {
     sockaddr_un addr{};
     if (!FillAddress(socketPath, addr)) return false;
+    std::string request = kActivate;
+    if (!message.empty() && message.size() <= kMaxMessage &&
+        message.find('\n') == std::string::npos)
+        request += message + "\n";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (ok) ok = ::send(fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL) > 0;
+    std::size_t sent = 0;
+    while (ok && sent < request.size()) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
     ::close(fd);
     return ok;
 }
 
 InstanceLock::Result InstanceLock::Acquire(const std::string& instanceName,
-                                           const std::string& folder) {
+                                           const std::string& folder, const std::string& message) {
     Release();
     error_.clear();
     bool created = false;
@@ -127,7 +139,7 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& instanceName,
             break;
         }
         ::close(fd);
-        if (RequestActivation(socketPath_)) return Result::AlreadyRunning;
+        if (RequestActivation(socketPath_, message)) return Result::AlreadyRunning;
         ::usleep(100000);
     }
     if (lockFd_ < 0) {
@@ -149,20 +161,30 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& instanceName,
     return Result::Acquired;
 }
 
-int InstanceLock::PollActivation() {
+int InstanceLock::PollActivation(std::vector<std::string>* messages) {
     if (listenFd_ < 0) return 0;
     int count = 0;
+    const std::size_t head = sizeof kActivate - 1;
     while (true) {
         const int c = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) break;
-        char buf[64];
         timeval tv{0, 200000};
         ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n >= static_cast<ssize_t>(sizeof kActivate - 1) &&
-            std::memcmp(buf, kActivate, sizeof kActivate - 1) == 0)
-            ++count;
+        // The request up to its end, a time-out or the size limit.
+        std::string got;
+        char buf[512];
+        while (got.size() <= head + kMaxMessage + 1) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
         ::close(c);
+        if (got.size() < head || got.compare(0, head, kActivate) != 0) continue;
+        ++count;
+        const std::size_t end = got.find('\n', head);
+        if (messages != nullptr && end != std::string::npos && end > head &&
+            end - head <= kMaxMessage)
+            messages->push_back(got.substr(head, end - head));
     }
     return count;
 }

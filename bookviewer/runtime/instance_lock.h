@@ -7,6 +7,7 @@
 // first viewer polls the socket and brings its window to the front.
 
 #include <string>
+#include <vector>
 
 namespace bv::viewer {
 
@@ -34,17 +35,24 @@ class InstanceLock {
     ~InstanceLock();
 
     // Takes the lock for instanceName in folder ("" = RuntimeFolder()). When
-    // another viewer holds it, sends it an activation request first.
-    Result Acquire(const std::string& instanceName, const std::string& folder = std::string());
-    // Number of activation requests that arrived since the last call (never blocks).
-    int PollActivation();
+    // another viewer holds it, sends it an activation request first, carrying
+    // message (one line, at most kMaxMessage bytes; "" for none).
+    Result Acquire(const std::string& instanceName, const std::string& folder = std::string(),
+                   const std::string& message = std::string());
+    // Number of activation requests that arrived since the last call (never
+    // blocks); the messages they carried are appended to messages when given.
+    int PollActivation(std::vector<std::string>* messages = nullptr);
     // Why Acquire failed ("" otherwise).
     const std::string& Error() const { return error_; }
     // The lock file's path ("" before Acquire).
     const std::string& LockPath() const { return lockPath_; }
 
-    // Sends an activation request to the viewer listening at socketPath.
-    static bool RequestActivation(const std::string& socketPath);
+    // Sends an activation request (with an optional one-line message) to the
+    // viewer listening at socketPath.
+    static bool RequestActivation(const std::string& socketPath,
+                                  const std::string& message = std::string());
+    // The longest message an activation request carries.
+    static constexpr std::size_t kMaxMessage = 2048;
 
   private:
     void Release();

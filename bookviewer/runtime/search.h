@@ -21,6 +21,8 @@ struct ListItem {
     std::string Path;         // extraction folder + FileName
     int Score = 0;            // search score 0..10000 (0 in the index and topics)
     std::string SortKey;      // secondary ordering key (empty for search results)
+    int Hits = -1;            // query words in the page's visible text (-1: not counted)
+    std::string Snippet;      // markup of the text around the first hit ("" when none)
 };
 
 // The list order: higher score first; then SortKey, PageTitle and

@@ -146,7 +146,7 @@ StartupResult ViewerStartup::InitInstance(StartupUi& ui) {
     }
 
     // 2. One viewer per book instance.
-    if (lock_.Acquire(trailer.InstanceName, options_.runtimeFolder) ==
+    if (lock_.Acquire(trailer.InstanceName, options_.runtimeFolder, options_.activationMessage) ==
         InstanceLock::Result::AlreadyRunning) {
         if (!splash.empty()) ::unlink(splash.c_str());
         return StartupResult::SecondInstance;

@@ -75,6 +75,9 @@ struct StartupOptions {
     std::string temporaryArea;  // "" = TemporaryArea()
     std::string runtimeFolder;  // lock folder, "" = RuntimeFolder()
     std::string settingsPath;   // "" = ViewerSettingsPath()
+    // Carried to the running viewer when this start finds the book open
+    // (a formatted OpenRequest; "" only brings it forward).
+    std::string activationMessage;
     // Expands a written page's variables (the script library); may be empty.
     std::function<bool(const std::string&)> expandFile;
 };

@@ -5,7 +5,7 @@
 
 vm_library(bv_viewer_core
   SOURCES temp_registry.cpp extraction.cpp instance_lock.cpp shortcut.cpp search.cpp
-          generated_pages.cpp viewer_layout.cpp
+          generated_pages.cpp viewer_layout.cpp reading.cpp
   DEPS bv_archive vm_common)
 
 # Window models: start-up sequence, frame, splash and browser view (no toolkit).

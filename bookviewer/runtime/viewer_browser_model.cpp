@@ -1,5 +1,7 @@
 #include "bookviewer/runtime/viewer_browser_model.h"
 
+#include <cstdio>
+
 #include "bookviewer/runtime/extraction.h"
 #include "bookviewer/runtime/generated_pages.h"
 #include "common/text.h"
@@ -115,10 +117,89 @@ void BrowserViewModel::OnContextMenu() {
     }
 }
 
+void BrowserViewModel::OnNavigated(const std::string&) {
+    HitIndex = 0;
+    HitCount = -1;
+}
+
+void BrowserViewModel::OnPageMessage(const std::string& message) {
+    if (message == "contextmenu") {
+        OnContextMenu();
+        return;
+    }
+    int index = 0, count = 0;
+    char tail = 0;
+    if (std::sscanf(message.c_str(), "hits:%d:%d%c", &index, &count, &tail) == 2 && count >= 0 &&
+        index >= 0 && index <= count) {
+        HitIndex = index;
+        HitCount = count;
+    }
+}
+
+std::string BrowserViewModel::HitStatusText() const {
+    if (HitCount < 0) return {};
+    if (HitCount == 0) return "No hits on this page";
+    return "Hit " + std::to_string(HitIndex) + " of " + std::to_string(HitCount);
+}
+
+void BrowserViewModel::SetDarkPages(bool on) {
+    DarkPages = on;
+    d_.browser.SetPageScript(PageScript(on));
+    d_.browser.RunPageScript(DarkModeScript(on));
+}
+
+namespace {
+// A fragment that names a place in a page and nothing else (no command can hide in it).
+bool PlainFragment(std::string_view f) {
+    if (f.empty() || f.size() > 200) return false;
+    for (const char c : f)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '_' || c == '.' || c == ':'))
+            return false;
+    return true;
+}
+}  // namespace
+
+bool BrowserViewModel::OpenRequested(const OpenRequest& request) {
+    if (request.kind == OpenRequest::Kind::Search) {
+        if (!AnySearchable(d_.book.Pages)) {
+            Info(kNothingToSearch);
+            return false;
+        }
+        Navigate(ShowSearchResults(request.text, false));
+        return true;
+    }
+    const int page = FindPageByName(d_.book.Pages, request.text);
+    if (page < 0) {
+        Info(std::string(kNoSuchPage) + "\n" + request.text);
+        return false;
+    }
+    std::string address =
+        FileUrl(d_.folder + d_.book.Pages[static_cast<std::size_t>(page)].FileName);
+    const std::size_t hash = request.text.find('#');
+    if (hash != std::string::npos && PlainFragment(std::string_view(request.text).substr(hash + 1)))
+        address += request.text.substr(hash);
+    Navigate(address);
+    return true;
+}
+
+std::string BrowserViewModel::CurrentBookPage() const {
+    return RememberedPage(CurrentUrl(), d_.folder, d_.book.Pages);
+}
+
+std::string BrowserViewModel::ResultAddress(std::size_t n) const {
+    return n < lastResults_.size() ? lastResults_[n] : std::string();
+}
+
 bool BrowserViewModel::IsCommandEnabled(int id) const {
     const BookSettings& s = d_.book.Settings;
     if (IsTextSizeCommand(id)) return true;
     switch (id) {
+        case kCmdNextHit:
+        case kCmdPrevHit:
+            return HitCount > 0;
+        case kCmdDarkPages:
+            return true;
         case kCmdBack:
             return BackEnabled != 0;
         case kCmdForward:
@@ -151,6 +232,7 @@ bool BrowserViewModel::IsCommandEnabled(int id) const {
 }
 
 bool BrowserViewModel::IsCommandChecked(int id) const {
+    if (id == kCmdDarkPages) return DarkPages;
     return IsTextSizeCommand(id) && id == CurrentZoomCommand;
 }
 
@@ -203,6 +285,15 @@ void BrowserViewModel::OnCommand(int id) {
             break;
         case kCmdAbout:
             ShowAbout();
+            break;
+        case kCmdNextHit:
+            d_.browser.RunPageScript(MoveHitScript(1));
+            break;
+        case kCmdPrevHit:
+            d_.browser.RunPageScript(MoveHitScript(-1));
+            break;
+        case kCmdDarkPages:
+            SetDarkPages(!DarkPages);
             break;
         default:
             break;
@@ -317,11 +408,16 @@ void BrowserViewModel::ShowSearchDialog() {
 
 std::string BrowserViewModel::ShowSearchResults(const std::string& query, bool matchCase) {
     d_.progress.Begin(kSearchProgressText);
-    const std::vector<ListItem> items = SearchPages(d_.book.Pages, d_.folder, query, matchCase,
-                                                    [this](int p) { d_.progress.Step(p); });
+    std::vector<ListItem> items = SearchPages(d_.book.Pages, d_.folder, query, matchCase,
+                                              [this](int p) { d_.progress.Step(p); });
+    const std::vector<std::string> words = SplitQuery(query);
+    AddHitContexts(items, words, matchCase);
     d_.progress.End();
+    lastResults_.clear();
+    for (const ListItem& it : items)
+        lastResults_.push_back(HitAddress(it.Path, words, matchCase));
     const std::string path = d_.folder + kResultsPageName;
-    WriteGeneratedPage(path, ResultsPage(d_.book.Settings, query, items));
+    WriteGeneratedPage(path, ResultsPage(d_.book.Settings, query, items, matchCase));
     return path;
 }
 

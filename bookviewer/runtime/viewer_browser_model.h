@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/reading.h"
 #include "bookviewer/runtime/search.h"
 #include "bookviewer/runtime/temp_registry.h"
 #include "bookviewer/runtime/viewer_layout.h"
@@ -45,6 +46,8 @@ inline constexpr const char* kPageNotWritten = "The viewer could not write one o
 inline constexpr const char* kSearchProgressText = "Searching the book...";
 inline constexpr const char* kListProgressText = "Collecting the pages...";
 inline constexpr const char* kTopicsIndexLabel = "Index...";
+inline constexpr const char* kNoSuchPage = "This book has no page called:";
+inline constexpr const char* kNothingToSearch = "This book has no pages to search.";
 
 // Everything the browser view model works with.
 struct BrowserViewDeps {
@@ -72,6 +75,9 @@ class BrowserViewModel {
     int CurrentZoomCommand = kCmdTextMedium;  // text size in use (32787..32791)
     bool ScriptRunning = false;  // a script command runs: navigations are not intercepted
     bool StartupDone = false;    // the first document has arrived
+    int HitIndex = 0;            // the highlighted hit in front (1-based; 0: none)
+    int HitCount = -1;           // hits highlighted on the page shown (-1: not a hit page)
+    bool DarkPages = false;      // the dark reading mode is on
 
     // First update: clears ScriptRunning, sets zoom 2 and navigates home.
     void OnInitialUpdate();
@@ -87,6 +93,22 @@ class BrowserViewModel {
     void OnDestroy();
     // The browser asks for a context menu.
     void OnContextMenu();
+    // The browser has committed a navigation of the view to address (hits of the old page go).
+    void OnNavigated(const std::string& address);
+    // A message a page sent over the view's channel ("contextmenu", "hits:I:N", ...).
+    void OnPageMessage(const std::string& message);
+    // The status-bar text of the hits ("Hit 2 of 5", "No hits on this page", or "").
+    std::string HitStatusText() const;
+    // Switches the dark reading mode for the page shown and every page after it.
+    void SetDarkPages(bool on);
+    // Opens the page or the search another start of the book (or the command
+    // line) asks for; an unknown page or a book without searchable pages shows
+    // a message. True when something was opened.
+    bool OpenRequested(const OpenRequest& request);
+    // The book page shown, for the memory of the book ("" for generated pages).
+    std::string CurrentBookPage() const;
+    // The address of the n-th result (0-based) of the last search ("" when none).
+    std::string ResultAddress(std::size_t n) const;
 
     // Runs a menu or toolbar command (including the five text sizes).
     void OnCommand(int id);
@@ -134,6 +156,7 @@ class BrowserViewModel {
 
     BrowserViewDeps d_;
     bool destroyed_ = false;
+    std::vector<std::string> lastResults_;  // addresses of the last search's results
 };
 
 // Doubles every ampersand (menu texts).

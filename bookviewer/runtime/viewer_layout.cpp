@@ -63,6 +63,12 @@ std::string CommandString(int id) {
             return "Smallest text\nSmallest";
         case kCmdExit:
             return "Close the book\nExit";
+        case kCmdNextHit:
+            return "Show the next place the search words occur\nNext hit";
+        case kCmdPrevHit:
+            return "Show the previous place the search words occur\nPrevious hit";
+        case kCmdDarkPages:
+            return "Show the pages in dark colours\nDark pages";
         default:
             return {};
     }
@@ -221,23 +227,101 @@ std::optional<BarSpan> ProgressBarSpan(int paneLeft, int paneWidth, int textWidt
     return BarSpan{right - width, width};
 }
 
-std::string PageScript() {
-    return std::string(
-               "(function(){\n"
-               "  document.addEventListener('contextmenu', function(e) {\n"
-               "    e.preventDefault();\n"
-               "    try { window.") +
-           kHostChannel +
-           ".postMessage('contextmenu'); } catch (x) {}\n"
-           "  }, true);\n"
-           "  var ext = new Proxy({}, { get: function(t, n) {\n"
-           "    return (typeof n === 'string' && n.substring(0, 3) === '" +
-           kExternalPropertyPrefix + "') ? '" + kExternalText +
-           "' : undefined; } });\n"
-           "  try { Object.defineProperty(window, 'external', { value: ext, configurable: true }); "
-           "}"
-           " catch (x) {}\n"
-           "})();\n";
+std::string PageScript(bool darkPages) {
+    std::string js = std::string("(function(){\n  var DARK = ") + (darkPages ? "true" : "false") +
+                     ";\n  var CHANNEL = '" + kHostChannel + "';\n" + "  var PREFIX = '" +
+                     kExternalPropertyPrefix + "', TEXT = '" + kExternalText + "';\n";
+    js += R"(  function post(m) { try { window[CHANNEL].postMessage(m); } catch (x) {} }
+  function setDark(on) {
+    var r = document.documentElement;
+    if (r) { if (on) r.classList.add('bv-dark'); else r.classList.remove('bv-dark'); }
+  }
+  window.__bvSetDark = function (on) { DARK = !!on; setDark(DARK); };
+  setDark(DARK);
+  document.addEventListener('contextmenu', function (e) {
+    e.preventDefault();
+    post('contextmenu');
+  }, true);
+  var ext = new Proxy({}, { get: function (t, n) {
+    return (typeof n === 'string' && n.substring(0, 3) === PREFIX) ? TEXT : undefined; } });
+  try { Object.defineProperty(window, 'external', { value: ext, configurable: true }); }
+  catch (x) {}
+  function up(s) { return s.replace(/[a-z]/g, function (c) { return c.toUpperCase(); }); }
+  function highlight() {
+    var h = location.hash, p = '#bv-hits=';
+    if (h.indexOf(p) !== 0 || !document.body) return;
+    var rest = h.substring(p.length), matchCase = false, amp = rest.indexOf('&');
+    if (amp >= 0) { matchCase = rest.substring(amp) === '&bv-case=1'; rest = rest.substring(0, amp); }
+    var enc = '';
+    for (var i = 0; i + 1 < rest.length; i += 2) enc += '%' + rest.substr(i, 2);
+    var q;
+    try { q = decodeURIComponent(enc); } catch (x) { return; }
+    var words = q.split(' ').filter(function (w) { return w.length > 0; });
+    if (!matchCase) words = words.map(up);
+    var skip = { SCRIPT: 1, STYLE: 1, TEXTAREA: 1, NOSCRIPT: 1, TITLE: 1 };
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, {
+      acceptNode: function (n) {
+        return (n.parentNode && skip[n.parentNode.nodeName]) ? NodeFilter.FILTER_REJECT
+                                                             : NodeFilter.FILTER_ACCEPT; } });
+    var nodes = [], marks = [];
+    while (walker.nextNode()) nodes.push(walker.currentNode);
+    nodes.forEach(function (node) {
+      var text = node.nodeValue, cmp = matchCase ? text : up(text), spans = [];
+      words.forEach(function (w) {
+        for (var at = cmp.indexOf(w); at >= 0; at = cmp.indexOf(w, at + w.length))
+          spans.push([at, at + w.length]);
+      });
+      if (!spans.length) return;
+      spans.sort(function (a, b) { return a[0] - b[0]; });
+      var merged = [];
+      spans.forEach(function (s) {
+        var last = merged[merged.length - 1];
+        if (last && s[0] <= last[1]) last[1] = Math.max(last[1], s[1]);
+        else merged.push([s[0], s[1]]);
+      });
+      var frag = document.createDocumentFragment(), at = 0;
+      merged.forEach(function (s) {
+        if (s[0] > at) frag.appendChild(document.createTextNode(text.substring(at, s[0])));
+        var m = document.createElement('mark');
+        m.className = 'bv-hit';
+        m.textContent = text.substring(s[0], s[1]);
+        frag.appendChild(m);
+        marks.push(m);
+        at = s[1];
+      });
+      if (at < text.length) frag.appendChild(document.createTextNode(text.substring(at)));
+      node.parentNode.replaceChild(frag, node);
+    });
+    var style = document.createElement('style');
+    style.textContent = 'mark.bv-hit{background:#ffe564;color:#000;border-radius:2px}' +
+      'mark.bv-hit.bv-hit-current{background:#ff9a3c;outline:2px solid #c75000}' +
+      'html.bv-dark mark.bv-hit{background:#7a6500;color:#fff}' +
+      'html.bv-dark mark.bv-hit.bv-hit-current{background:#b05a00}';
+    (document.head || document.documentElement).appendChild(style);
+    var current = -1;
+    window.__bvHits = { go: function (d) {
+      if (!marks.length) { post('hits:0:0'); return; }
+      if (current >= 0) marks[current].classList.remove('bv-hit-current');
+      current = ((current < 0 ? 0 : current + d) % marks.length + marks.length) % marks.length;
+      marks[current].classList.add('bv-hit-current');
+      marks[current].scrollIntoView({ block: 'center' });
+      post('hits:' + (current + 1) + ':' + marks.length);
+    } };
+    window.__bvHits.go(1);
+  }
+  document.addEventListener('DOMContentLoaded', function () { setDark(DARK); highlight(); });
+})();
+)";
+    return js;
+}
+
+std::string MoveHitScript(int delta) {
+    return std::string("window.__bvHits && window.__bvHits.go(") + (delta < 0 ? "-1" : "1") + ");";
+}
+
+std::string DarkModeScript(bool on) {
+    return std::string("window.__bvSetDark && window.__bvSetDark(") + (on ? "true" : "false") +
+           ");";
 }
 
 const std::vector<MenuEntry>& MenuBar() {
@@ -249,6 +333,12 @@ const std::vector<MenuEntry>& MenuBar() {
         return e;
     };
     auto sep = [] { return MenuEntry{}; };
+    // A command with its keyboard shortcut after a tab.
+    auto accel = [&cmd](int id, const char* keys) {
+        MenuEntry e = cmd(id);
+        e.label += std::string("\t") + keys;
+        return e;
+    };
     auto sub = [](std::string label, std::vector<MenuEntry> items) {
         MenuEntry e;
         e.label = std::move(label);
@@ -257,8 +347,10 @@ const std::vector<MenuEntry>& MenuBar() {
     };
     static const std::vector<MenuEntry> bar = {
         sub("&File", {cmd(kCmdPrint), sep(), cmd(kCmdExit)}),
-        sub("&Edit", {cmd(kCmdCopy), cmd(kCmdSelectAll), sep(), cmd(kCmdFind)}),
+        sub("&Edit", {cmd(kCmdCopy), cmd(kCmdSelectAll), sep(), cmd(kCmdFind),
+                      accel(kCmdNextHit, "F3"), accel(kCmdPrevHit, "Shift+F3")}),
         sub("&View", {cmd(kCmdToggleToolbar, true), cmd(kCmdToggleStatusBar, true), sep(),
+                      cmd(kCmdDarkPages, true), sep(),
                       sub("Text size", {cmd(kCmdTextLargest, true), cmd(kCmdTextLarger, true),
                                         cmd(kCmdTextMedium, true), cmd(kCmdTextSmaller, true),
                                         cmd(kCmdTextSmallest, true)}),

@@ -35,6 +35,10 @@ enum CommandId : int {
     kCmdTextSmaller = 32790,   // zoom 1
     kCmdTextSmallest = 32791,  // zoom 0
     kCmdExit = 32800,
+    kCmdNextHit = 32801,    // next highlighted search hit (F3)
+    kCmdPrevHit = 32802,    // previous highlighted search hit (Shift+F3)
+    kCmdDarkPages = 32803,  // the dark reading mode on or off
+    kCmdLast = kCmdDarkPages,
 };
 
 // Ids of the view's context menu and the topics popup.
@@ -120,9 +124,16 @@ inline constexpr const char* kExternalText = "BookView";
 // The name of the view's script message channel (window.bvhost.postMessage).
 inline constexpr const char* kHostChannel = "bvhost";
 // The script the view injects into every page: the page scripting object,
-// and the context-menu request sent over the message channel instead of the
-// browser's own menu.
-std::string PageScript();
+// the context-menu request sent over the message channel instead of the
+// browser's own menu, the dark-mode class on the root element (set when
+// darkPages, switched by window.__bvSetDark(on)), and the highlighting of the
+// words a hit fragment names (window.__bvHits.go(+1 / -1) moves between them
+// and every move reports "hits:CURRENT:COUNT" over the channel).
+std::string PageScript(bool darkPages = false);
+// The script that moves to the next (delta 1) or previous (-1) hit of the page shown.
+std::string MoveHitScript(int delta);
+// The script that switches the page shown to or from the dark reading mode.
+std::string DarkModeScript(bool on);
 
 // One entry of the menu bar: a command, a separator (id 0) or a submenu.
 struct MenuEntry {

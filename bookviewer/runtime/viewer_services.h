@@ -41,6 +41,10 @@ class BrowserControl {
     virtual bool IsEnabled(BrowserCommand command) const = 0;
     // The address of the page shown ("" when none).
     virtual std::string CurrentAddress() const = 0;
+    // Runs a script in the page shown (its result is not waited for).
+    virtual void RunPageScript(const std::string& script) = 0;
+    // Replaces the script injected into every page loaded from now on.
+    virtual void SetPageScript(const std::string& script) = 0;
 };
 
 // One entry of a popup menu; id 0 is a separator.

@@ -28,12 +28,16 @@ class FakeBrowser : public BrowserControl {
     void SetZoomLevel(int level) override { zoom = level; }
     bool IsEnabled(BrowserCommand c) const override { return enabled[static_cast<int>(c)]; }
     std::string CurrentAddress() const override { return current; }
+    void RunPageScript(const std::string& s) override { scripts.push_back(s); }
+    void SetPageScript(const std::string& s) override { pageScript = s; }
 
     std::vector<std::string> loaded;                   // every address loaded, in order
     std::vector<std::string> calls;                    // every other browser call, in order
     int zoom = -1;                                     // last zoom level set
     std::string current;                               // the current address
     bool enabled[5] = {true, true, true, true, true};  // IsEnabled per BrowserCommand
+    std::vector<std::string> scripts;                  // scripts run in the page, in order
+    std::string pageScript;                            // the injected script last set
 };
 
 // Answers popups from a queue (0 when empty) and records the menus shown.

@@ -2,7 +2,10 @@
 # GUI smoke test: packs a small book with bookpack, starts it under Xvfb with
 # the test option, loads the start page, a search, the index and the about
 # page in WebKit, closes, and checks that the extraction folder is gone.
-# A second start while the first runs must end at once and bring the first forward.
+# Then: a search result opens with its words highlighted and F3 moves to the
+# next hit; the index filter ignores case and accents; a second start with
+# --page hands the page to the running viewer and ends; the next start
+# returns to the page shown last.
 set -u
 viewer=$1
 bookpack=$2
@@ -19,6 +22,10 @@ cat >"$tmp/pages/sub/chapter.html" <<'HTML'
 <body><p>Foxes and hounds. A fox, another fox.</p>
 <script>location.href = "!!Message('link ran')";</script></body></html>
 HTML
+cat >"$tmp/pages/sub/cafe.html" <<'HTML'
+<!DOCTYPE html><html><head><meta charset="utf-8"><title>Café au lait</title></head>
+<body><p>Milk and coffee.</p></body></html>
+HTML
 cat >"$tmp/book.ini" <<'INI'
 [book]
 BookName = Smoke Book
@@ -34,9 +41,9 @@ INI
 chapter_url() { echo "file://$tmp/area/bookviewer-$(id -u)/Smoke%20Book/sub/chapter.html"; }
 run() {
     TMPDIR=$tmp/area HOME=$tmp/home XDG_RUNTIME_DIR= XDG_CONFIG_HOME=$tmp/home/.config \
-        BOOKVIEWER_AUTOQUIT=1 BOOKVIEWER_TEST_STEPS="${1/CHAPTER/$(chapter_url)}" timeout 40 xvfb-run -a -n $((100 + RANDOM % 800)) "$tmp/book" 2>&1
+        BOOKVIEWER_AUTOQUIT=1 BOOKVIEWER_TEST_STEPS="${1/CHAPTER/$(chapter_url)}" timeout 40 xvfb-run -a -n $((100 + RANDOM % 800)) "$tmp/book" "${@:2}" 2>&1
 }
-out=$(run "search:fox;index;go:CHAPTER;about")
+out=$(run "search:fox;index;go:CHAPTER;pause;about")
 rc=$?
 echo "$out"
 [ $rc -eq 0 ] || { echo "FAIL: exit status $rc"; exit 1; }
@@ -47,4 +54,29 @@ grep -q "message: start action ran" <<<"$out" || { echo "FAIL: start action did 
 grep -q "message: link ran" <<<"$out" || { echo "FAIL: the command link did not run"; exit 1; }
 left=$(find "$tmp/area" -mindepth 1 | head -5)
 [ -z "$left" ] || { echo "FAIL: left behind: $left"; exit 1; }
+
+# Highlighting, the index filter and the --page hand-over. The first viewer
+# waits after the filter until the second start hands it the chapter.
+log=$tmp/first.log
+run "search:fox;follow:1;nexthit;index;filter:CAFE;wait" >"$log" &
+first=$!
+for _ in $(seq 1 100); do grep -q "page says filter:" "$log" && break; sleep 0.1; done
+second=$(run "" --page sub/chapter.html)
+rc2=$?
+wait $first
+rc1=$?
+cat "$log"
+echo "$second"
+[ $rc1 -eq 0 ] && [ $rc2 -eq 0 ] || { echo "FAIL: exit status $rc1 / $rc2"; exit 1; }
+grep -q "page says hits:1:[3-9]" "$log" || { echo "FAIL: the result opened without highlighted hits"; exit 1; }
+grep -q "page says hits:2:[3-9]" "$log" || { echo "FAIL: next hit did not move"; exit 1; }
+grep -q "page says filter:1$" "$log" || { echo "FAIL: the index filter did not narrow to the accented title"; exit 1; }
+[ "$(grep -c 'loaded .*sub/chapter.html' "$log")" -ge 2 ] || { echo "FAIL: the second start did not hand over the page"; exit 1; }
+grep -q "loaded" <<<"$second" && { echo "FAIL: the second start opened a window"; exit 1; }
+
+# The next start returns to the page shown last (the handed-over chapter).
+third=$(run "")
+echo "$third"
+grep -q "loaded .*sub/chapter.html" <<<"$third" || { echo "FAIL: the last page was not restored"; exit 1; }
+grep -q "^LastPage=sub/chapter.html" "$tmp/home/.config/bookviewer/bookviewer.ini" || { echo "FAIL: memory not written"; exit 1; }
 echo PASS

@@ -60,6 +60,10 @@ wxArtID ArtFor(int id) {
             return wxART_HELP_BOOK;
         case kCmdAbout:
             return wxART_INFORMATION;
+        case kCmdNextHit:
+            return wxART_GO_DOWN;
+        case kCmdPrevHit:
+            return wxART_GO_UP;
         default:
             return wxART_MISSING_IMAGE;
     }
@@ -163,7 +167,7 @@ ViewerFrame::ViewerFrame(
            wxDefaultPosition, wxSize(900, 680), style);
 
     CreateStatusBar(4);
-    const int widths[4] = {-1, 110, 90, 60};
+    const int widths[4] = {-1, 110, 130, 40};
     GetStatusBar()->SetStatusWidths(4, widths);
     BuildMenu();
     BuildToolBar();
@@ -265,6 +269,7 @@ void ViewerFrame::MirrorFrame() {
             const int zoom = ZoomForCommand(model_->CurrentZoomCommand);
             static const char* names[5] = {"Smallest", "Smaller", "Medium", "Larger", "Largest"};
             bar->SetStatusText(wxString("Text: ") + names[zoom], 1);
+            bar->SetStatusText(W(model_->HitStatusText()), 2);
         }
         if (frame_.progress.barShown && gauge_ == nullptr) {
             gauge_ = new wxGauge(bar, wxID_ANY, 100);
@@ -293,10 +298,12 @@ void ViewerFrame::PlaceGauge() {
     if (span) gauge_->SetSize(span->x, pane.y, span->width, pane.height);
 }
 
-void ViewerFrame::SizeAndShow() {
-    const WindowPlacement p = frame_.Placement(wxSystemSettings::GetMetric(wxSYS_SCREEN_X),
-                                               wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
-    if (!p.defaultSize && p.mode == ShowMode::Normal)
+void ViewerFrame::SizeAndShow(const BookMemory* memory) {
+    const int sw = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    const int sh = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    WindowPlacement p = frame_.Placement(sw, sh);
+    if (memory != nullptr) p = RestorePlacement(p, *memory, sw, sh);
+    if (!p.defaultSize && p.width > 0 && p.height > 0)
         SetSize(p.x, p.y, p.width, p.height);
     else if (p.defaultSize && p.mode == ShowMode::Normal)
         Centre();
@@ -379,6 +386,15 @@ bool ViewerFrame::IsEnabled(BrowserCommand command) const {
 
 std::string ViewerFrame::CurrentAddress() const {
     return U(web_->GetCurrentURL());
+}
+
+void ViewerFrame::RunPageScript(const std::string& script) {
+    web_->RunScriptAsync(W(script));
+}
+
+void ViewerFrame::SetPageScript(const std::string& script) {
+    web_->RemoveAllUserScripts();
+    web_->AddUserScript(W(script), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
 }
 
 int ViewerFrame::ShowPopup(const std::vector<PopupItem>& items) {
@@ -480,9 +496,9 @@ void ViewerFrame::OnUpdateUi(wxUpdateUIEvent& e) {
     } else if (id == kCmdToggleStatusBar) {
         e.Enable(frame_.statusBarToggleEnabled);
         e.Check(frame_.statusBarVisible);
-    } else if (id >= kCmdBack && id <= kCmdExit && model_) {
+    } else if (id >= kCmdBack && id <= kCmdLast && model_) {
         e.Enable(model_->IsCommandEnabled(id));
-        if (IsTextSizeCommand(id)) e.Check(model_->IsCommandChecked(id));
+        if (IsTextSizeCommand(id) || id == kCmdDarkPages) e.Check(model_->IsCommandChecked(id));
     } else {
         e.Skip();
     }
@@ -492,9 +508,11 @@ void ViewerFrame::OnNavigating(wxWebViewEvent& e) {
     if (model_->OnBeforeNavigate(U(e.GetURL()))) e.Veto();
 }
 
-void ViewerFrame::OnNavigated(wxWebViewEvent&) {
+void ViewerFrame::OnNavigated(wxWebViewEvent& e) {
     model_->OnCommandStateChange(2, web_->CanGoBack());
     model_->OnCommandStateChange(1, web_->CanGoForward());
+    model_->OnNavigated(U(e.GetURL()));
+    if (GetStatusBar() != nullptr) GetStatusBar()->SetStatusText(W(model_->HitStatusText()), 2);
 }
 
 void ViewerFrame::OnLoaded(wxWebViewEvent& e) {
@@ -524,7 +542,10 @@ void ViewerFrame::OnTitle(wxWebViewEvent& e) {
 }
 
 void ViewerFrame::OnScriptMessage(wxWebViewEvent& e) {
-    if (e.GetString() == "contextmenu") model_->OnContextMenu();
+    const std::string message = U(e.GetString());
+    model_->OnPageMessage(message);
+    if (GetStatusBar() != nullptr) GetStatusBar()->SetStatusText(W(model_->HitStatusText()), 2);
+    if (hooks_.pageMessage) hooks_.pageMessage(message);
 }
 
 void ViewerFrame::OnMenuHighlight(wxMenuEvent& e) {
@@ -543,6 +564,7 @@ void ViewerFrame::OnClose(wxCloseEvent&) {
     if (closing_) return;
     closing_ = true;
     poll_.Stop();
+    if (hooks_.closing) hooks_.closing();
     CloseSplashIfShown();
     model_->OnDestroy();  // exit action, then the clean-up
     auto closed = hooks_.closed;

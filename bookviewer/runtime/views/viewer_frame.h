@@ -12,6 +12,7 @@
 #include <wx/timer.h>
 
 #include "bookviewer/runtime/frame_model.h"
+#include "bookviewer/runtime/reading.h"
 #include "bookviewer/runtime/viewer_browser_model.h"
 #include "bookviewer/runtime/viewer_services.h"
 
@@ -30,6 +31,10 @@ struct FrameHooks {
     std::function<void()> closed;
     // Polled four times a second; true asks the frame to come to the front.
     std::function<bool()> activationRequested;
+    // Runs with every message a page sends over the view's channel.
+    std::function<void(const std::string& message)> pageMessage;
+    // Runs when the frame starts closing, while the window and the page still exist.
+    std::function<void()> closing;
 };
 
 // The splash window: the extracted bitmap, centred on its owner, closed by
@@ -66,8 +71,8 @@ class ViewerFrame : public wxFrame,
 
     // The view's first update (frame options, zoom, home page).
     void InitialUpdate();
-    // Places and shows the frame as the book asks.
-    void SizeAndShow();
+    // Places and shows the frame as the book asks, or where memory says it was.
+    void SizeAndShow(const BookMemory* memory = nullptr);
     // Shows the splash window for model when it is pending.
     void ShowSplash(SplashModel& model);
     // Closes the splash if one is shown; true when it was.
@@ -92,6 +97,8 @@ class ViewerFrame : public wxFrame,
     void SetZoomLevel(int level) override;
     bool IsEnabled(BrowserCommand command) const override;
     std::string CurrentAddress() const override;
+    void RunPageScript(const std::string& script) override;
+    void SetPageScript(const std::string& script) override;
     // PopupMenuService: a wxMenu at the mouse cursor.
     int ShowPopup(const std::vector<PopupItem>& items) override;
     // SearchDialogService: the search dialog.
