@@ -69,7 +69,9 @@ void frmSaveXml::cmdSave_Click() {
     const int n =
         numeric::ParseCount(text::TrimSpaces(txtnoofrecord.text), -32768, 32767).value_or(0);
     if (n <= 0) return;
+    batch.Begin(chkSkipRepeats.value);
     GetFeedArticles(n);
+    lblUniqueness.caption = batch.Report();
     auto& messages = services_.Get<platform::MessageService>();
     const std::string error = BuildFeedItems(sFileName);
     if (!error.empty()) {
@@ -78,9 +80,12 @@ void frmSaveXml::cmdSave_Click() {
             {engine::kAppTitle, error, platform::Buttons::Ok, platform::Icon::Critical, 1});
         return;
     }
-    const platform::Answer a = messages.Show(
-        {engine::kAppTitle, "File Saved as " + sFileName + "\r\nDo you want to open it?",
-         platform::Buttons::YesNo, platform::Icon::Information, 1});
+    const platform::Answer a =
+        messages.Show({engine::kAppTitle,
+                       "File Saved as " + sFileName + "\r\n" +
+                           (lblUniqueness.caption.empty() ? "" : lblUniqueness.caption + "\r\n") +
+                           "Do you want to open it?",
+                       platform::Buttons::YesNo, platform::Icon::Information, 1});
     if (a == platform::Answer::Yes) services_.Get<platform::ShellOpenService>().Open(sFileName);
     closed = true;
 }

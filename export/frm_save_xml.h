@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/controls.h"
+#include "export/batch_hooks.h"
 #include "export/main_window_link.h"
 #include "platform/services.h"
 
@@ -55,6 +56,10 @@ class frmSaveXml {
     std::string sFileName;                     // the feed path
     bool closed = false;                       // the window has been closed
     std::function<std::string()> now;          // date and time of an item (the local clock)
+    // Off by default: regenerate a variant identical to one already exported.
+    controls::CheckBox chkSkipRepeats = SkipRepeatsBox();
+    controls::Label lblUniqueness;  // the uniqueness line of the last export
+    BatchHooks batch;               // set by the program to watch the batch
 
   private:
     const platform::Services& services_;

@@ -70,7 +70,9 @@ std::string frmSql::WriteSqlFile() {
 void frmSql::cmdSave_Click() {
     if (!ValidateSqlInput()) return;
     sSqlFileName = txtFileName.text;
+    batch.Begin(chkSkipRepeats.value);
     const std::string error = WriteSqlFile();
+    lblUniqueness.caption = batch.Report();
     auto& messages = services_.Get<platform::MessageService>();
     if (!error.empty()) {
         messages.Show(
@@ -84,9 +86,12 @@ void frmSql::cmdSave_Click() {
                        platform::Buttons::Ok, platform::Icon::Information, 1});
         return;
     }
-    const platform::Answer a = messages.Show(
-        {engine::kAppTitle, "File Saved as " + sSqlFileName + "\r\nDo you want to open it?",
-         platform::Buttons::YesNo, platform::Icon::Information, 1});
+    const platform::Answer a =
+        messages.Show({engine::kAppTitle,
+                       "File Saved as " + sSqlFileName + "\r\n" +
+                           (lblUniqueness.caption.empty() ? "" : lblUniqueness.caption + "\r\n") +
+                           "Do you want to open it?",
+                       platform::Buttons::YesNo, platform::Icon::Information, 1});
     if (a == platform::Answer::Yes) {
         services_.Get<platform::ShellOpenService>().Open(sSqlFileName);
         closed = true;

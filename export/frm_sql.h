@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/controls.h"
+#include "export/batch_hooks.h"
 #include "export/main_window_link.h"
 #include "export/sql_export.h"
 #include "platform/services.h"
@@ -56,6 +57,10 @@ class frmSql {
     controls::Label cmdcancel;                 // "Cancel"
     bool closed = false;                       // the window has been closed
     int lastStatements = 0;                    // statements of the last WriteSqlFile
+    // Off by default: regenerate a variant identical to one already exported.
+    controls::CheckBox chkSkipRepeats = SkipRepeatsBox();
+    controls::Label lblUniqueness;  // the uniqueness line of the last export
+    BatchHooks batch;               // set by the program to watch the batch
 
   private:
     const platform::Services& services_;

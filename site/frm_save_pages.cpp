@@ -192,12 +192,16 @@ void frmSavePages::GenerateWebSite() {
             program.ProcessPendingEvents();
         }
     };
+    batch.Begin(chkSkipRepeats.value);
     const SiteBuildResult r = site::GenerateWebSite(appFolder_, CurrentSettings(), main_, progress);
+    lblUniqueness.caption = batch.Report();
     prgBuild.visible = false;
     if (!r.error.empty()) {
         Notice(engine::kAppTitle, r.error, platform::Icon::Critical);
         return;
     }
+    if (!lblUniqueness.caption.empty())
+        Notice(engine::kAppTitle, lblUniqueness.caption, platform::Icon::Information);
     // A page that cannot be opened is not reported.
     if (!r.openPath.empty()) services_.Get<platform::ShellOpenService>().Open(r.openPath);
 }

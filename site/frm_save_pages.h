@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/controls.h"
+#include "export/batch_hooks.h"
 #include "export/main_window_link.h"
 #include "platform/message_service.h"
 #include "platform/services.h"
@@ -107,6 +108,10 @@ class frmSavePages {
     std::function<void()> refresh;
     // Files a build must write before the progress bar is shown.
     int progressThreshold = 50;
+    // Off by default: regenerate a variant identical to one already on a page.
+    controls::CheckBox chkSkipRepeats = exporter::SkipRepeatsBox();
+    controls::Label lblUniqueness;  // the uniqueness line of the last build
+    exporter::BatchHooks batch;     // set by the program to watch the batch
 
   private:
     void Notice(const std::string& caption, const std::string& text, platform::Icon icon);

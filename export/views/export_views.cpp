@@ -1,5 +1,6 @@
 #include "export/views/export_views.h"
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 
 #include "export/frm_save_xml.h"
@@ -9,6 +10,28 @@
 namespace vm::exporter::views {
 
 using vm::views::FormDialog;
+
+namespace {
+// The "Skip repeated variants" row and the uniqueness line of the last export.
+void AddBatchRow(FormDialog& d, controls::CheckBox& skip, const controls::Label& line) {
+    d.fields->Add(new wxStaticText(&d, wxID_ANY, ""), 0);
+    auto* box = new wxCheckBox(&d, wxID_ANY, vm::views::Wx(skip.caption));
+    box->SetToolTip(vm::views::Wx(skip.toolTip));
+    d.fields->Add(box, 0);
+    d.sync.Check(box, skip);
+    auto* text = new wxStaticText(&d, wxID_ANY, "");
+    d.main->Insert(d.main->GetItemCount() - 1, text, 0, wxLEFT | wxRIGHT, 12);
+    auto previous = d.onRefresh;
+    d.onRefresh = [previous, text, &line, &d] {
+        if (previous) previous();
+        if (text->GetLabel() != vm::views::Wx(line.caption)) {
+            text->SetLabel(vm::views::Wx(line.caption));
+            text->Wrap(460);
+            d.Layout();
+        }
+    };
+}
+}  // namespace
 
 void ShowSqlWindow(wxWindow* parent, frmSql& m) {
     m.Form_Load();
@@ -22,6 +45,7 @@ void ShowSqlWindow(wxWindow* parent, frmSql& m) {
     auto* style = new wxChoice(&d, wxID_ANY);
     d.fields->Add(style, 1, wxEXPAND);
     d.sync.Choice(style, m.cmbSqlStyle);
+    AddBatchRow(d, m.chkSkipRepeats, m.lblUniqueness);
     (void)file;
     d.AddCommand(m.lblBrowse.caption, [&m] { m.lblBrowse_Click(); });
     d.AddCommand(m.cmdSave.caption, [&m] { m.cmdSave_Click(); })->SetDefault();
@@ -39,6 +63,7 @@ void ShowSaveXmlWindow(wxWindow* parent, frmSaveXml& m) {
     d.AddTextRow("No. of record:", m.txtnoofrecord);
     d.AddTextRow("URL:", m.txturl);
     d.AddTextRow("No of characters in description:", m.txtnoofchr);
+    AddBatchRow(d, m.chkSkipRepeats, m.lblUniqueness);
     d.AddCommand(m.lblBrowse.caption, [&m] { m.lblBrowse_Click(); });
     d.AddCommand(m.cmdSave.caption, [&m] { m.cmdSave_Click(); })->SetDefault();
     d.AddCommand(m.cmdcancel.caption, [&m] { m.cmdcancel_Click(); });

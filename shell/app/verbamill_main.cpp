@@ -28,6 +28,8 @@
 #include "sources/frm_open_url.h"
 #ifdef VM_HAVE_EXPORT_VIEWS
 #include "engine/spintax_article.h"
+#include "engine/uniqueness.h"
+#include "export/batch_variants.h"
 #include "export/engine_variants.h"
 #include "export/frm_save_xml.h"
 #include "export/frm_spintax.h"
@@ -68,6 +70,7 @@ class VerbamillApp : public wxApp {
     std::unique_ptr<frmMain> main_;
     std::unique_ptr<vm::synonyms::frmSuggestions> suggestions_;
     std::unique_ptr<frmSplash> splash_;
+    std::unique_ptr<vm::engine::VariantBatch> batch_;  // the exports' batch watch
     vm::shell::views::MainView* mainView_ = nullptr;
     vm::shell::views::SplashView* splashView_ = nullptr;
 #ifdef VM_HAVE_SYNONYM_VIEWS
@@ -137,19 +140,44 @@ bool VerbamillApp::OnInit() {
     // The three export commands open their windows modally over the main
     // window; each works on the current variant, the article list and the engine.
 #ifdef VM_HAVE_EXPORT_VIEWS
+    // Every export's variants pass through one batch, which gives the closing
+    // uniqueness line and, when the window asks, regenerates repeats.
+    batch_ = std::make_unique<vm::engine::VariantBatch>(
+        [this] { return main_->engine.GenerateTitle(); },
+        [this] { return main_->engine.GenerateContents(); });
     auto link = [this] {
         return vm::exporter::MainWindowLink{main_->txtTitle, main_->txtArticle, main_->lstArticles,
-                                            vm::exporter::EngineGenerator(main_->engine)};
+                                            vm::exporter::BatchGenerator(*batch_)};
     };
-    main_->outputs.openSqlExport = [this, link] {
+    auto hooks = [this] {
+        vm::exporter::BatchHooks h;
+        h.begin = [this](bool skip) {
+            vm::engine::Engine& e = main_->engine;
+            vm::engine::BigCount possible = UINT64_MAX;
+            try {
+                possible = vm::engine::ArticleCombinations(e);
+            } catch (const std::exception&) {
+                // Unknown: retries stay bounded by the try count alone.
+            }
+            batch_->Begin(skip, main_->txtTitle.text, main_->txtArticle.text,
+                          vm::engine::RecordText(vm::engine::ArticleTitleText(e),
+                                                 vm::engine::ArticleContentsText(e)),
+                          possible);
+        };
+        h.report = [this] { return batch_->Finish().Text(); };
+        return h;
+    };
+    main_->outputs.openSqlExport = [this, link, hooks] {
         auto l = link();
         vm::exporter::frmSql window(wx_->services, l);
+        window.batch = hooks();
         vm::exporter::views::ShowSqlWindow(mainView_, window);
         SyncAll();
     };
-    main_->outputs.openRssExport = [this, link] {
+    main_->outputs.openRssExport = [this, link, hooks] {
         auto l = link();
         vm::exporter::frmSaveXml window(wx_->services, l);
+        window.batch = hooks();
         vm::exporter::views::ShowSaveXmlWindow(mainView_, window);
         SyncAll();
     };
@@ -159,9 +187,10 @@ bool VerbamillApp::OnInit() {
         vm::exporter::views::ShowSpintaxWindow(mainView_, window);
         SyncAll();
     };
-    main_->outputs.openSiteWindow = [this, link, appDir] {
+    main_->outputs.openSiteWindow = [this, link, hooks, appDir] {
         auto l = link();
         vm::site::frmSavePages window(appDir, wx_->services, l);
+        window.batch = hooks();
         vm::site::views::ShowSavePagesWindow(mainView_, window);
         SyncAll();
     };

@@ -113,8 +113,8 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     d.AddTextRow("File Extension:", m.txtConfigFileExtension, general, grid);
     d.AddTextRow("Replace space by: ", m.txtConfigReplaceChar, general, grid);
     gsizer->Add(grid, 0, wxEXPAND | wxALL, 10);
-    for (controls::CheckBox* c :
-         {&m.chkConfigFileNamesSmallCase, &m.chkConfigCreateSiteMap, &m.chkConfigCreateIndex}) {
+    for (controls::CheckBox* c : {&m.chkConfigFileNamesSmallCase, &m.chkConfigCreateSiteMap,
+                                  &m.chkConfigCreateIndex, &m.chkSkipRepeats}) {
         auto* box = new wxCheckBox(general, wxID_ANY, Wx(c->caption));
         d.sync.Check(box, *c);
         gsizer->Add(box, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
