@@ -411,6 +411,13 @@ bool ParseManifest(const std::string& text, const std::string& baseFolder, Manif
                         return fail(key + " needs a number");
                     continue;
                 }
+                if (key == "Remember") {
+                    int32_t on = 1;
+                    if (!ParseInt(value, on) || (on != 0 && on != 1))
+                        return fail("Remember is 0 or 1");
+                    manifest.Remember = on != 0;
+                    continue;
+                }
                 if (key == "Compression") {
                     if (!ParseEncodeLevel(value, manifest.Level))
                         return fail("Compression is fast, normal or optimal");
@@ -480,6 +487,12 @@ bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& err
     book.Settings = manifest.Settings;
     book.ConstantsFlag = manifest.ConstantsFlag;
     book.Constants = manifest.Constants;
+    if (!manifest.Remember) {
+        bool given = false;
+        for (const bv::BookConstant& k : book.Constants)
+            given = given || k.Name == kRememberConstant;
+        if (!given) book.Constants.push_back(bv::BookConstant{kRememberConstant, "", "0", 0, 0});
+    }
     book.Level = manifest.Level;
     book.InstanceName = manifest.InstanceName;
     if (book.InstanceName.empty()) {

@@ -20,6 +20,10 @@ struct PageRule {
     std::vector<std::pair<std::string, std::string>> Keys;  // key = value, in order
 };
 
+// The book constant that tells the viewer not to remember the book (value
+// 0); written for the [book] key Remember = 0.
+inline constexpr const char* kRememberConstant = "ViewerMemory";
+
 // A parsed manifest.
 struct Manifest {
     bv::BookSettings Settings;  // book settings (defaults where not given)
@@ -28,6 +32,7 @@ struct Manifest {
     std::string Root;           // page folder, relative to the manifest folder
     std::string Splash;         // splash bitmap path ("" = none)
     int32_t ConstantsFlag = 0;  // stored constants flag
+    bool Remember = true;       // the viewer may remember last page, text size and window place
     bv::EncodeLevel Level = bv::EncodeLevel::Optimal;  // compression effort
     std::vector<PageRule> Rules;                       // page blocks in manifest order
     std::vector<bv::BookConstant> Constants;           // constants in manifest order

@@ -377,21 +377,25 @@ std::string HitAddress(const std::string& path, const std::vector<std::string>& 
     return FileUrl(path) + "#" + HitFragment(words, matchCase);
 }
 
-int32_t DarkVariant(int32_t rgb, double minLightness, double maxLightness) {
+int32_t DarkVariant(int32_t rgb, double minLightness, double maxLightness,
+                    double maxSaturation) {
     Hsl c = ToHsl(rgb);
     c.l = std::clamp(1.0 - c.l, minLightness, maxLightness);
+    c.s = std::min(c.s, maxSaturation);
     return FromHsl(c);
 }
 
 DarkPalette MakeDarkPalette(const BookSettings& s) {
     DarkPalette p;
-    p.page = DarkVariant(s.PageColour1, 0.09, 0.14);
-    p.text = DarkVariant(s.PageColour2, 0.86, 0.93);
-    p.link = DarkVariant(s.PageColour3, 0.76, 0.86);
-    p.surround = DarkVariant(s.PageColour4, 0.05, 0.09);
-    p.bar = DarkVariant(s.PanelColour1, 0.20, 0.27);
-    p.fill = DarkVariant(s.PanelColour2, 0.13, 0.18);
-    p.rank = DarkVariant(s.PanelColour1, 0.66, 0.80);
+    // Backgrounds keep only a tint of their hue, so that light text of any
+    // hue stays readable on them; text keeps a little more, links most.
+    p.page = DarkVariant(s.PageColour1, 0.09, 0.14, 0.30);
+    p.text = DarkVariant(s.PageColour2, 0.86, 0.93, 0.35);
+    p.link = DarkVariant(s.PageColour3, 0.76, 0.86, 0.90);
+    p.surround = DarkVariant(s.PageColour4, 0.05, 0.09, 0.30);
+    p.bar = DarkVariant(s.PanelColour1, 0.20, 0.27, 0.30);
+    p.fill = DarkVariant(s.PanelColour2, 0.13, 0.18, 0.30);
+    p.rank = DarkVariant(s.PanelColour1, 0.66, 0.80, 0.60);
     return p;
 }
 

@@ -54,7 +54,8 @@ std::string HitAddress(const std::string& path, const std::vector<std::string>& 
 
 // The colours of the generated pages in the dark reading mode, derived from
 // the book's colours: hue kept, lightness turned over and held in a band
-// (backgrounds dark, text and links light). Values are RGB with red in the low byte.
+// (backgrounds dark, text and links light), saturation lowered on backgrounds.
+// Values are RGB with red in the low byte.
 struct DarkPalette {
     int32_t page = 0;      // from PageColour1
     int32_t text = 0;      // from PageColour2
@@ -66,8 +67,10 @@ struct DarkPalette {
 };
 // The dark palette of a book.
 DarkPalette MakeDarkPalette(const BookSettings& s);
-// A colour with its lightness turned over (1 - L) and then held within [minL, maxL].
-int32_t DarkVariant(int32_t rgb, double minLightness, double maxLightness);
+// A colour with its lightness turned over (1 - L) and then held within
+// [minL, maxL], its saturation at most maxSaturation.
+int32_t DarkVariant(int32_t rgb, double minLightness, double maxLightness,
+                    double maxSaturation = 1.0);
 // The contrast ratio of two colours (1 .. 21), by relative luminance.
 double ContrastRatio(int32_t a, int32_t b);
 

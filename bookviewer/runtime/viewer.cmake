@@ -24,7 +24,7 @@ if(VM_TESTS)
     DEPS bv_viewer_script vm_platform_fake)
   vm_add_test(viewer_core_tests LABEL core
     SOURCES tests/viewer_registry_test.cpp tests/viewer_search_test.cpp
-            tests/viewer_pages_test.cpp tests/viewer_layout_test.cpp
+            tests/viewer_pages_test.cpp tests/viewer_layout_test.cpp tests/viewer_reading_test.cpp
     DEPS bv_viewer_core)
   vm_add_test(viewer_model_tests LABEL models
     SOURCES tests/viewer_startup_test.cpp tests/viewer_browser_test.cpp

@@ -337,4 +337,38 @@ TEST(BookpackManifest, QuotedValuesRoundTrip) {
     }
 }
 
+// Remember = 0 in [book] is stored as the constant the viewer reads; a
+// constant of that name given by the author is kept as it is.
+TEST(BookpackManifest, RememberSwitchBecomesAConstant) {
+    const struct {
+        const char* manifest;
+        const char* value;  // ViewerMemory's value (nullptr: no such constant)
+        bool ok;
+    } cases[] = {
+        {"[book]\nRoot = .\n", nullptr, true},
+        {"[book]\nRoot = .\nRemember = 1\n", nullptr, true},
+        {"[book]\nRoot = .\nRemember = 0\n", "0", true},
+        {"[book]\nRoot = .\nRemember = 0\n[constant ViewerMemory]\nValue = 00\n", "00", true},
+        {"[book]\nRemember = maybe\n", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        bookpack::Manifest m;
+        std::string error;
+        ASSERT_EQ(bookpack::ParseManifest(c.manifest, ".", m, error), c.ok) << c.manifest << error;
+        if (!c.ok) continue;
+        m.Rules.clear();
+        bv::BookInput book;
+        bookpack::CollectBook(m, book, error);
+        const bv::BookConstant* found = nullptr;
+        for (const bv::BookConstant& k : book.Constants)
+            if (k.Name == bookpack::kRememberConstant) found = &k;
+        if (c.value == nullptr) {
+            EXPECT_EQ(found, nullptr) << c.manifest;
+        } else {
+            ASSERT_NE(found, nullptr) << c.manifest;
+            EXPECT_EQ(found->Value, c.value);
+        }
+    }
+}
+
 }  // namespace

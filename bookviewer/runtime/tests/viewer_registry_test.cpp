@@ -160,6 +160,24 @@ TEST(InstanceLock, SecondStartActivatesTheFirstAndOtherBooksRun) {
     EXPECT_EQ(other.Acquire("Book B", run.Path()), InstanceLock::Result::Acquired);
 }
 
+// A second start hands its request to the first; a request that is too long
+// or not one line still activates, but carries nothing.
+TEST(InstanceLock, ActivationCarriesOneLineMessages) {
+    TempDir run;
+    InstanceLock first;
+    ASSERT_EQ(first.Acquire("Book M", run.Path()), InstanceLock::Result::Acquired);
+    const std::string longest(InstanceLock::kMaxMessage, 'x');
+    for (const std::string& m : {std::string("page\tsub/one.html#part"), longest,
+                                 std::string(InstanceLock::kMaxMessage + 1, 'y'),
+                                 std::string("two\nlines"), std::string()}) {
+        InstanceLock second;
+        EXPECT_EQ(second.Acquire("Book M", run.Path(), m), InstanceLock::Result::AlreadyRunning);
+    }
+    std::vector<std::string> got;
+    EXPECT_EQ(first.PollActivation(&got), 5);
+    EXPECT_EQ(got, (std::vector<std::string>{"page\tsub/one.html#part", longest}));
+}
+
 TEST(InstanceLock, ReleasedLockLeavesNothingAndCanBeTakenAgain) {
     TempDir run;
     {
