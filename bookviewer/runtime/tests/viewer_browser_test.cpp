@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "bookviewer/runtime/frame_model.h"
 #include "bookviewer/runtime/generated_pages.h"
 #include "bookviewer/runtime/tests/viewer_fakes.h"
 #include "bookviewer/runtime/tests/viewer_test_util.h"
@@ -300,6 +303,108 @@ TEST_F(Browser, AGeneratedPageThatCannotBeWrittenShowsItsMessage) {
     EXPECT_EQ(html, dir.Path() + "/missing/" + kHtmlTextPageName);
     EXPECT_EQ(fakes.messages.shown.size(), 2u);
     EXPECT_EQ(Slurp(Model().ShowHtmlText("<b>raw</b>")), "<b>raw</b>");
+}
+
+// A search remembers its result addresses (with the hit fragment) and puts a
+// snippet and the hit count on the results page; the page's reports of its
+// hits drive the count in the status bar and the hit commands.
+TEST_F(Browser, SearchResultsLeadToHighlightedHits) {
+    AddPage("fox.html", "<p>A fox and a FOX.</p>", "Foxes");
+    AddPage("dog.html", "<p>No animals here.</p>", "Dogs");
+    book.Pages.back().Keywords = "fox";
+    const std::string results = Model().ShowSearchResults("fox", false);
+    const std::string page = Slurp(results);
+    EXPECT_NE(page.find("A <mark>fox</mark> and a <mark>FOX</mark>."), std::string::npos) << page;
+    EXPECT_NE(page.find("2 hits in the text"), std::string::npos);
+    EXPECT_NE(page.find(HitCountText(0)), std::string::npos) << "the keyword-only page";
+    EXPECT_EQ(Model().ResultAddress(0), HitAddress(dir / "fox.html", {"fox"}, false));
+    EXPECT_EQ(Model().ResultAddress(2), "");
+
+    EXPECT_FALSE(Model().IsCommandEnabled(kCmdNextHit));
+    EXPECT_EQ(Model().HitStatusText(), "");
+    Model().OnPageMessage("hits:1:2");
+    EXPECT_EQ(Model().HitStatusText(), "Hit 1 of 2");
+    EXPECT_TRUE(Model().IsCommandEnabled(kCmdNextHit));
+    Model().OnCommand(kCmdNextHit);
+    Model().OnCommand(kCmdPrevHit);
+    EXPECT_EQ(browser.scripts, (std::vector<std::string>{MoveHitScript(1), MoveHitScript(-1)}));
+    for (const char* junk : {"hits:3:2", "hits:-1:2", "hits:1", "hits:1:2x", "other"})
+        Model().OnPageMessage(junk);
+    EXPECT_EQ(Model().HitStatusText(), "Hit 1 of 2") << "malformed reports are ignored";
+    Model().OnPageMessage("hits:0:0");
+    EXPECT_EQ(Model().HitStatusText(), "No hits on this page");
+    EXPECT_FALSE(Model().IsCommandEnabled(kCmdPrevHit));
+    // Leaving the page clears them.
+    Model().OnPageMessage("hits:2:2");
+    Model().OnNavigated("file:///elsewhere.html");
+    EXPECT_EQ(Model().HitStatusText(), "");
+    EXPECT_FALSE(Model().IsCommandEnabled(kCmdNextHit));
+    Model().OnCommand(kCmdNextHit);
+    EXPECT_EQ(browser.scripts.size(), 2u) << "disabled commands do nothing";
+}
+
+TEST_F(Browser, DarkPagesSwitchThePageAndTheInjectedScript) {
+    EXPECT_FALSE(Model().IsCommandChecked(kCmdDarkPages));
+    Model().OnCommand(kCmdDarkPages);
+    EXPECT_TRUE(Model().DarkPages);
+    EXPECT_TRUE(Model().IsCommandChecked(kCmdDarkPages));
+    EXPECT_EQ(browser.pageScript, PageScript(true));
+    EXPECT_NE(browser.pageScript.find("var DARK = true"), std::string::npos);
+    EXPECT_EQ(browser.scripts.back(), DarkModeScript(true));
+    Model().OnCommand(kCmdDarkPages);
+    EXPECT_EQ(browser.pageScript, PageScript(false));
+    EXPECT_EQ(browser.scripts.back(), DarkModeScript(false));
+}
+
+TEST_F(Browser, OpenRequestsGoToPagesAndSearches) {
+    AddPage("intro.html", "<p>intro fox</p>", "Introduction");
+    AddPage("sub/b c.html", "", "Setup");
+    const struct {
+        OpenRequest::Kind kind;
+        const char* text;
+        bool opened;
+        std::string loaded;  // last address loaded
+    } cases[] = {
+        {OpenRequest::Kind::Page, "intro.html", true, FileUrl(dir / "intro.html")},
+        {OpenRequest::Kind::Page, "SUB/B C.HTML#step-2", true,
+         FileUrl(dir / "sub/b c.html") + "#step-2"},
+        {OpenRequest::Kind::Page, "introduction", true, FileUrl(dir / "intro.html")},
+        // A fragment that is not a plain place name is dropped (no command rides along).
+        {OpenRequest::Kind::Page, "intro.html#!!Run('x')", true, FileUrl(dir / "intro.html")},
+        {OpenRequest::Kind::Page, "../etc/passwd", false, ""},
+        {OpenRequest::Kind::Search, "fox", true, FileUrl(dir / kResultsPageName)},
+    };
+    for (const auto& c : cases) {
+        browser.loaded.clear();
+        fakes.messages.shown.clear();
+        EXPECT_EQ(Model().OpenRequested({c.kind, c.text}), c.opened) << c.text;
+        EXPECT_EQ(browser.loaded.empty() ? "" : browser.loaded.back(), c.loaded) << c.text;
+        EXPECT_EQ(fakes.messages.shown.size(), c.opened ? 0u : 1u) << c.text;
+    }
+    browser.current = FileUrl(dir / "sub/b c.html") + "#step-2";
+    EXPECT_EQ(Model().CurrentBookPage(), "sub/b c.html#step-2");
+    browser.current = FileUrl(dir / kResultsPageName);
+    EXPECT_EQ(Model().CurrentBookPage(), "");
+
+    for (PageEntry& p : book.Pages)
+        p.Searchable = 0;
+    EXPECT_FALSE(Model().OpenRequested({OpenRequest::Kind::Search, "fox"}));
+    EXPECT_EQ(fakes.messages.Texts().back(), kNothingToSearch);
+}
+
+TEST(FrameModel, HitButtonsFollowTheFindButton) {
+    BookSettings s;
+    const std::vector<int> all = MainFrameModel(s).toolbarButtons;
+    const auto find = std::find(all.begin(), all.end(), kCmdFind);
+    ASSERT_NE(find, all.end());
+    ASSERT_LE(find + 3, all.end());
+    EXPECT_EQ(*(find + 1), kCmdPrevHit);
+    EXPECT_EQ(*(find + 2), kCmdNextHit);
+    EXPECT_EQ(all.size(), 15u);
+    s.ToolbarButton7 = 0;  // Find
+    const std::vector<int> none = MainFrameModel(s).toolbarButtons;
+    EXPECT_EQ(std::count(none.begin(), none.end(), kCmdNextHit), 0);
+    EXPECT_EQ(none.size(), 12u);
 }
 
 }  // namespace
