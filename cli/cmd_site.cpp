@@ -69,13 +69,13 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
     cmd->add_flag("--save", o->save, "write the settings to config.txt, as Save Contents does");
     AddSkipRepeats(cmd, o->skipRepeats);
     cmd->callback([&ctx, o] {
-        const std::string& app = ctx.AppFolder();
+        const std::string& appFolder = ctx.AppFolder();
         site::SiteSettings s;
-        const auto listed = site::ListTemplateFiles(app);
+        const auto listed = site::ListTemplateFiles(appFolder);
         // The design default of the template is the first file of the templates folder.
         if (listed && !listed->empty()) s.templateName = listed->front();
         site::SiteSettings saved = s;
-        site::ReadConfigFile(app, saved);
+        site::ReadConfigFile(appFolder, saved);
         // A saved template the folder no longer holds falls back to the first one, as in the
         // window.
         if (listed &&
@@ -86,7 +86,7 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
         if (o->templ) {
             if (!listed || std::find(listed->begin(), listed->end(), *o->templ) == listed->end())
                 throw Failure("template \"" + *o->templ + "\" is not in " +
-                              site::TemplatesFolder(app));
+                              site::TemplatesFolder(appFolder));
             s.templateName = *o->templ;
         }
         auto apply = [](const std::optional<std::string>& v, std::string& field) {
@@ -108,10 +108,10 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
         if (auto problem = site::SiteSettingsProblem(s)) throw Failure(*problem);
         if (auto problem = site::SiteCountProblem(s)) throw Failure(*problem);
         if (s.templateName.empty())
-            throw Failure("the templates folder " + site::TemplatesFolder(app) +
+            throw Failure("the templates folder " + site::TemplatesFolder(appFolder) +
                           " holds no template");
         if (o->save) {
-            const std::string error = site::SaveSiteSettings(app, s);
+            const std::string error = site::SaveSiteSettings(appFolder, s);
             if (!error.empty()) throw Failure(error);
         }
         const int n = *numeric::ParseCount(s.pageCount, -32768, 32767);
@@ -124,7 +124,7 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
             generator = run->Generator();
         }
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles, generator};
-        const site::SiteBuildResult r = site::GenerateWebSite(app, s, link);
+        const site::SiteBuildResult r = site::GenerateWebSite(appFolder, s, link);
         if (!r.error.empty()) throw Failure(r.error);
         std::printf("Web pages generated in %s: %d files, open %s\n", s.outputFolder.c_str(),
                     r.filesWritten, r.openPath.c_str());

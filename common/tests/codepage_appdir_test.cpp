@@ -60,8 +60,9 @@ TEST_F(AppDirTest, ExplicitThenEnvironmentThenDataHome) {
     EXPECT_EQ(resolved, (dir / "xdg" / "verbamill").string());
     EXPECT_TRUE(fs::is_directory(resolved));
     // Seeded with the shipped settings file when the source assets are present.
-    if (!vm::appdir::ShippedDataFolder().empty())
+    if (!vm::appdir::ShippedDataFolder().empty()) {
         EXPECT_TRUE(fs::exists(fs::path(resolved) / "SETTINGS.INI"));
+    }
 }
 
 TEST_F(AppDirTest, SeedingNeverOverwrites) {

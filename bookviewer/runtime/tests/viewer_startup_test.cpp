@@ -225,8 +225,11 @@ TEST_F(Startup, ShortcutQuestionComesBackAfterAFailedSave) {
 TEST(HomePage, PreferredOverFallbackWhateverTheOrder) {
     auto pages = [](std::vector<std::string> names) {
         std::vector<PageEntry> v;
-        for (auto& n : names)
-            v.push_back(PageEntry{n});
+        for (auto& n : names) {
+            PageEntry e;
+            e.FileName = n;
+            v.push_back(e);
+        }
         return v;
     };
     EXPECT_EQ(ChooseHomePage(pages({"a.html", "INDEX.HTM", "index.html"})), 2);
