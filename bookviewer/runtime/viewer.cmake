@@ -16,7 +16,7 @@ vm_library(bv_viewer_models
 # The command language's host over the viewer (no toolkit).
 vm_library(bv_viewer_script
   SOURCES viewer_script_host.cpp
-  DEPS bv_viewer_models bv_script)
+  DEPS bv_viewer_models bv_script bv_script_console)
 
 if(VM_TESTS)
   vm_add_test(viewer_script_tests LABEL models

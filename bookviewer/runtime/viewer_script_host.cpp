@@ -1,19 +1,14 @@
 #include "bookviewer/runtime/viewer_script_host.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 #include "bookviewer/runtime/generated_pages.h"
 #include "bookviewer/runtime/viewer_layout.h"
+#include "bookviewer/script/console_host.h"
 #include "platform/message_service.h"
 #include "platform/shell_open_service.h"
-
-extern char** environ;
 
 namespace bv::viewer {
 
@@ -93,7 +88,9 @@ std::string ViewerScriptHost::WriteHtmlPage(const std::string& html) {
     return view_ != nullptr ? view_->ShowHtmlText(html) : std::string();
 }
 void ViewerScriptHost::ShowAbout() {
-    if (view_ != nullptr) view_->ShowAbout();
+    // A script may show the about page also when the book hides it from the
+    // menu: the custom file in mode 2, the generated page in any other mode.
+    if (view_ != nullptr) view_->Navigate(view_->AboutPagePath());
 }
 void ViewerScriptHost::ShowIndex() {
     if (view_ != nullptr) view_->ShowIndex();
@@ -141,17 +138,9 @@ int ViewerScriptHost::ShellOpen(const std::string& target) {
 }
 
 int ViewerScriptHost::StartProgram(const std::string& commandLine, bv::script::ShowMode) {
-    // The command line is handed to the shell, as a program start call would parse it.
-    pid_t pid = 0;
-    const char* argv[] = {"/bin/sh", "-c", commandLine.c_str(), nullptr};
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        return 0;
-    // The shell reports a missing program with status 127 at once; anything else runs on.
-    int status = 0;
-    ::usleep(50000);
-    if (::waitpid(pid, &status, WNOHANG) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        return 2;
-    return 33;
+    // The program is started directly, never through a shell, so that the
+    // characters of an expanded command line are never taken as shell syntax.
+    return bv::script::SpawnCommandLine(commandLine);
 }
 
 std::string ViewerScriptHost::ExtractionFolder() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "bookviewer/runtime/frame_model.h"
@@ -179,6 +181,42 @@ TEST_F(ScriptHost, ShellOpenAndProgramStartCodes) {
 
     EXPECT_EQ(host->StartProgram("true", bv::script::ShowMode::Normal), 33);
     EXPECT_EQ(host->StartProgram("no-such-program-bv-test", bv::script::ShowMode::Normal), 2);
+    EXPECT_EQ(host->StartProgram(dir / "no-such-folder/prog", bv::script::ShowMode::Normal), 3);
+}
+
+// A command line starts one program with its words as arguments: a shell's
+// command separator and substitution stay plain argument text.
+TEST_F(ScriptHost, ProgramsStartWithoutAShell) {
+    const std::string line =
+        "touch " + dir / "a$((1+1))" + " " + dir / "c;touch" + " " + dir / "d";
+    ASSERT_EQ(host->StartProgram(line, bv::script::ShowMode::Normal), 33);
+    for (int i = 0; i < 300 && !Exists(dir / "d"); ++i)
+        ::usleep(10000);  // the program runs on its own
+    ASSERT_TRUE(Exists(dir / "d"));
+    EXPECT_TRUE(Exists(dir / "a$((1+1))"));
+    EXPECT_TRUE(Exists(dir / "c;touch"));
+    EXPECT_FALSE(Exists(dir / "a2")) << "a shell substituted";
+    EXPECT_FALSE(Exists(dir / "c")) << "a shell split the commands";
+}
+
+// The About command shows the generated page even when the book keeps the
+// about page off its menu, and the book's own file in mode 2.
+TEST_F(ScriptHost, AboutCommandFollowsTheAboutPageMode) {
+    Attach();
+    Spit(dir / "mine.html", "<p>mine</p>");
+    book.Settings.AboutPageFile = "mine.html";
+    const struct {
+        int mode;
+        const char* loaded;
+    } cases[] = {{1, "_bookviewer_about.html"}, {0, "_bookviewer_about.html"}, {2, "mine.html"}};
+    for (const auto& c : cases) {
+        book.Settings.AboutPageMode = c.mode;
+        browser.loaded.clear();
+        EXPECT_TRUE(view->OnBeforeNavigate("file:///b/!!About()"));
+        ASSERT_FALSE(browser.loaded.empty()) << "mode " << c.mode;
+        EXPECT_NE(browser.loaded.back().find(c.loaded), std::string::npos)
+            << "mode " << c.mode << " loaded " << browser.loaded.back();
+    }
 }
 
 // The save dialog reaches the window with the filter of the file type.
@@ -188,7 +226,8 @@ TEST_F(ScriptHost, SaveDialogGoesToTheWindow) {
     EXPECT_TRUE(view->OnBeforeNavigate(
         "file:///b/!!SaveDialog('ok','p','Save it','/tmp','notes.txt')!!Message('[ok] [p]')"));
     ASSERT_FALSE(window.calls.empty());
-    EXPECT_EQ(window.calls.back(), "save Save it|notes.txt|Text files (*.txt)|*.txt|All files (*.*)|*|txt");
+    EXPECT_EQ(window.calls.back(),
+              "save Save it|notes.txt|Text files (*.txt)|*.txt|All files (*.*)|*|txt");
     EXPECT_EQ(fakes.messages.Texts().back(), "1 " + dir / "out.txt");
 }
 
