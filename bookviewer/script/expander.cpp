@@ -20,14 +20,27 @@ void ReplaceIn(std::string& text, std::string_view from, std::string_view to) {
     text = vm::text::ReplaceAll(text, from, to);
 }
 
-// Applies one replacement until the text no longer changes. Each pass shrinks
-// or keeps the number of matches for the replacements used here.
+// Applies one replacement until the text no longer changes, in one pass:
+// each match found at the end of the output so far is replaced at once and
+// the new end is looked at again, so matches that a replacement brings
+// together (a run of "&nbsp;" before "<br>") go in linear time. A shrinking
+// replacement is looked at again; a growing one is not, since none of those
+// used here ends in a way that starts a new match. For these replacements
+// the result is what repeating whole passes gives.
 void ReplaceUntilStable(std::string& text, std::string_view from, std::string_view to) {
-    for (int guard = 0; guard < 64 && text.find(from) != std::string::npos; ++guard) {
-        const std::string before = text;
-        ReplaceIn(text, from, to);
-        if (text == before) break;
+    if (from.empty() || text.find(from) == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out.push_back(c);
+        while (out.size() >= from.size() &&
+               std::string_view(out).substr(out.size() - from.size()) == from) {
+            out.resize(out.size() - from.size());
+            out += to;
+            if (to.size() >= from.size()) break;
+        }
     }
+    text = std::move(out);
 }
 
 std::string WithoutTrailingSlash(std::string s) {

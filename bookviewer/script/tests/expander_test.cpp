@@ -151,6 +151,16 @@ TEST(ToMarkup, ThirteenReplacements) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToMarkup(c.in), c.out) << c.in;
+
+    // Repeated replacements run until nothing changes, however long the run:
+    // every blank made of tabs before a line end goes.
+    for (const int tabs : {1, 16, 17, 40, 5000}) {
+        const std::string in = "x" + std::string(static_cast<std::size_t>(tabs), '\t') + "\ny";
+        EXPECT_EQ(ToMarkup(in), "x<br>y") << tabs << " tabs";
+    }
+    // A blank after the tabs stops the removal of their spaces (the later
+    // replacement takes only the blank).
+    EXPECT_EQ(ToMarkup("a\t\t \nb"), "a&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<br>b");
 }
 
 }  // namespace
