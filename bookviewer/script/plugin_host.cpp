@@ -52,7 +52,7 @@ constexpr const char* kRequired[] = {"bvp_query",     "bvp_initialise", "bvp_unl
 
 // Most variable names one plug-in may list, so a faulty plug-in cannot hang the viewer.
 constexpr int kMaxPluginVariables = 100000;
-// Largest value length accepted from a plug-in.
+// Largest value length accepted from a plug-in; a longer value stays empty.
 constexpr std::int32_t kMaxValueLength = 16 * 1024 * 1024;
 
 }  // namespace
@@ -258,8 +258,9 @@ void PluginHost::ExpandVariables(std::string& text, std::string_view open, std::
                 std::int32_t length = 0;
                 if (r->valueLength &&
                     (r->valueLength(0, HostCallback, host_.WindowHandle(), name, &length), true) &&
-                    length > 0 && r->value) {
-                    length = std::min(length, kMaxValueLength);
+                    length > 0 && length <= kMaxValueLength && r->value) {
+                    // The plug-in writes length + 1 bytes: a longer value is
+                    // never asked for, as no smaller buffer would hold it.
                     std::vector<char> buffer(static_cast<std::size_t>(length) + 1, 0);
                     r->value(0, HostCallback, host_.WindowHandle(), name, buffer.data());
                     buffer.back() = '\0';

@@ -45,9 +45,10 @@ TEST_F(PluginTest, CommandsVariablesAndResultCodes) {
     interp.RunSequence(
         "!!DEMO.Count()!!DEMO.Count()!!DEMO.Store('hi there')"
         "!!DEMO.Args(7,'x',-1)!!Set('v','[demo.Counter]/[demo.Last]/[demo.Nothing]/"
-        "[demo.Unknown]')!!Set('args','[demo.Args]')");
+        "[demo.Huge]/[demo.Unknown]')!!Set('args','[demo.Args]')");
     EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
-    EXPECT_EQ(context.Variables["v"], "2/hi there//[demo.Unknown]");
+    // a value longer than the viewer takes is left empty, never asked into a smaller buffer
+    EXPECT_EQ(context.Variables["v"], "2/hi there///[demo.Unknown]");
     EXPECT_EQ(context.Variables["args"], "3:N7,Tx,N-1,rest-zero");
     // one sequence ran: Begin and End once each, seen by the next expansion
     EXPECT_EQ(interp.Expander().Expand("[demo.Begins]/[demo.Ends]"), "1/1");

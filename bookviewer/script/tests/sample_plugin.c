@@ -11,7 +11,8 @@
  *   Fail()             result code 3
  *   Own()              result code 32767 with its own message
  *   anything else      result code 1
- * Variables: Counter, Last, Args, Begins, Ends, Nothing (empty value). */
+ * Variables: Counter, Last, Args, Begins, Ends, Nothing (empty value), Huge (a
+ * value of 20,000,000 bytes, longer than the viewer accepts). */
 #include <stdio.h>
 #include <string.h>
 
@@ -126,7 +127,9 @@ EXPORT int32_t bvp_command(int32_t r, bvp_callback cb, void* w, const char* func
     return 0;
 }
 
-static const char* const kNames[] = {"Counter", "Last", "Args", "Begins", "Ends", "Nothing"};
+static const char* const kNames[] = {"Counter", "Last",    "Args", "Begins",
+                                     "Ends",    "Nothing", "Huge"};
+#define HUGE_LENGTH 20000000
 static int nextName;
 
 static void Value(const char* name, char* out, size_t size) {
@@ -155,6 +158,10 @@ EXPORT int32_t bvp_value_length(int32_t r, bvp_callback cb, void* w, const char*
                                 int32_t* length) {
     char buffer[600];
     (void)r, (void)cb, (void)w;
+    if (strcmp(name, "Huge") == 0) {
+        *length = HUGE_LENGTH;
+        return 0;
+    }
     Value(name, buffer, sizeof buffer);
     *length = (int32_t)strlen(buffer);
     return 0;
@@ -162,6 +169,11 @@ EXPORT int32_t bvp_value_length(int32_t r, bvp_callback cb, void* w, const char*
 EXPORT int32_t bvp_value(int32_t r, bvp_callback cb, void* w, const char* name, char* value) {
     char buffer[600];
     (void)r, (void)cb, (void)w;
+    if (strcmp(name, "Huge") == 0) { /* as a plug-in may: trusts the length it gave */
+        memset(value, 'h', HUGE_LENGTH);
+        value[HUGE_LENGTH] = 0;
+        return 0;
+    }
     Value(name, buffer, sizeof buffer);
     strcpy(value, buffer);
     return 0;
