@@ -71,7 +71,9 @@ void RegisterWords(CLI::App& app, CliContext& ctx) {
         for (const auto& e : store.List()) {
             std::string alt;
             try {
-                alt = engine::ReadTextFile(store.DataFolder() + "/" + e.word + ".dat");
+                // The stored name: the word rebuilt from the text would miss
+                // files whose names are not UTF-8 (a single-byte code page).
+                alt = engine::ReadTextFile(store.DataFolder() + "/" + e.fileName);
             } catch (const engine::FileError& err) {
                 throw Failure(err.what());
             }

@@ -120,7 +120,7 @@ std::vector<WordEntry> WordStore::List() const {
         if (!it->is_regular_file(ec)) continue;
         const std::string n = it->path().filename().string();
         if (n.size() < 4 || n.compare(n.size() - 4, 4, ".dat") != 0 || n[0] == '.') continue;
-        out.push_back({codepage::FromAnsi(n.substr(0, n.size() - 4)), it->file_size(ec)});
+        out.push_back({codepage::FromAnsi(n.substr(0, n.size() - 4)), it->file_size(ec), n});
     }
     std::sort(out.begin(), out.end(),
               [](const WordEntry& a, const WordEntry& b) { return a.word < b.word; });

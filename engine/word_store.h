@@ -24,6 +24,7 @@ namespace vm::engine {
 struct WordEntry {
     std::string word;         // the word (file name without ".dat")
     std::uintmax_t size = 0;  // file size in bytes
+    std::string fileName;     // the file's name as stored (in the files' code page)
 };
 
 class WordStore {

@@ -80,6 +80,11 @@ out="$("$cli" --app-dir "$app" words list | grep '^Quickly')"
 check "words list" $'Quickly\ttext\t"rapidly, fast"' "$out"
 out="$("$cli" --app-dir "$app" words list --format jsonl | grep '"reviewed"')"
 check "words list jsonl" '{"word": "reviewed", "state": "empty", "alternatives": ""}' "$out"
+# a single-byte code page for the files: the listing reads the file under its stored name
+VERBAMILL_CODEPAGE=CP1252 "$cli" --app-dir "$app" words set "caf$(printf '\303\251')" "bar, pub" ||
+  { echo "FAIL: words set in CP1252"; fails=$((fails + 1)); }
+out="$(VERBAMILL_CODEPAGE=CP1252 "$cli" --app-dir "$app" words list | grep '^caf')"
+check "words list in CP1252" "caf$(printf '\303\251')"$'\ttext\t"bar, pub"' "$out"
 long="$(printf 'a%.0s' $(seq 300))"
 status "word too long" 1 "too long" -- "$cli" --app-dir "$app" words set "$long" "x"
 
