@@ -107,6 +107,10 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
 
         if (auto problem = site::SiteSettingsProblem(s)) throw Failure(*problem);
         if (auto problem = site::SiteCountProblem(s)) throw Failure(*problem);
+        // Without the folder every page would be written from an empty template.
+        if (!listed)
+            throw Failure("the templates folder " + site::TemplatesFolder(appFolder) +
+                          " does not exist");
         if (s.templateName.empty())
             throw Failure("the templates folder " + site::TemplatesFolder(appFolder) +
                           " holds no template");

@@ -68,6 +68,12 @@ refused "pages range" "Number of pages to generate should be between -32768 and 
   "${run[@]}" site "${article[@]}" --output "$work/out" --pages 40000
 refused "unknown template" "template \"nope.htm\" is not in $app/templates" -- \
   "${run[@]}" site "${article[@]}" --output "$work/out" --template nope.htm
+# Without a templates folder nothing is written, even when config.txt names a template.
+bare="$work/bare"; mkdir -p "$bare" "$work/out3"
+cp "$app/config.txt" "$bare/"
+refused "no templates folder" "the templates folder $bare/templates does not exist" -- \
+  "$cli" --app-dir "$bare" site "${article[@]}" --output "$work/out3" --pages 2
+check "no templates folder: nothing written" "" "$(ls -A "$work/out3")"
 
 # SQL: the article itself first, with its trailing blank, then variants.
 "${run[@]}" sql --title "It's \"A\"" --contents 'B\n' --file "$work/a.sql" --table t \
