@@ -3,6 +3,7 @@
 #include <wx/busyinfo.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/hyperlink.h>
 #include <wx/notebook.h>
@@ -46,7 +47,9 @@ void ShowPreviewWindow(wxWindow* parent, frmPreview& m) {
         d.SetTitle(Wx(m.caption));
     });
     place();
-    web->LoadURL(Wx("file://" + m.address));
+    // A file URL with its characters escaped, so a folder name holding "#", "%"
+    // or blanks still names the preview file.
+    web->LoadURL(wxFileName::FileNameToURL(wxFileName(Wx(m.address))));
     d.ShowModal();
 }
 

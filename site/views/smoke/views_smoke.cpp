@@ -79,7 +79,8 @@ T* FindChild(wxWindow* w) {
 class SmokeApp : public wxApp {
   public:
     bool OnInit() override {
-        app_ = fs::temp_directory_path() / ("vm-views-smoke-" + std::to_string(::getpid()));
+        // A folder name with a blank, "#" and "%" that a file URL has to escape.
+        app_ = fs::temp_directory_path() / ("vm-views smoke #%41-" + std::to_string(::getpid()));
         fs::create_directories(app_ / "templates");
         for (const auto& e : fs::directory_iterator(VM_TEMPLATES_DIR))
             fs::copy_file(e.path(), app_ / "templates" / e.path().filename());
