@@ -11,7 +11,9 @@ std::string ReadTextFile(const std::string& path) {
     int error = 0;
     const auto bytes = fileio::ReadFile(path, &error);
     if (!bytes) {
-        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return {};
+        // A folder at the path is no file either, as the store's existence test says.
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EISDIR)
+            return {};
         throw FileError("cannot read '" + path + "': " + fileio::ErrnoText(error));
     }
     return codepage::FromAnsi(*bytes);

@@ -92,7 +92,9 @@ std::string WordStore::Read(std::string_view word) const {
     const std::string exact = DataFolder() + "/" + fileName;
     int error = 0;
     if (const auto bytes = fileio::ReadFile(exact, &error)) return codepage::FromAnsi(*bytes);
-    if (error != ENOENT) return ReadTextFile(exact);  // reports what went wrong
+    // A folder under the word's own name is no word file: look further, as
+    // WordFilePath does; any other failure is reported.
+    if (error != ENOENT && error != EISDIR) return ReadTextFile(exact);
     const std::string other = FindCaseInsensitive(fileName);
     if (other.empty()) return {};
     return ReadTextFile(DataFolder() + "/" + other);

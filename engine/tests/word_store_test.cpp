@@ -65,6 +65,25 @@ TEST_F(WordStoreTest, ReadingKeepsLineBreaksAndEmptyEntries) {
     EXPECT_EQ(vm::engine::ReadTextFile((dir / "missing.txt").string()), "");
 }
 
+// A folder that happens to carry a word file's name is no word file: every
+// reader agrees with WordFileExists, and the generator keeps the word.
+TEST_F(WordStoreTest, AFolderNamedLikeAWordFileIsNoWordFile) {
+    fs::create_directories(dir / "data" / "quick.dat");
+    EXPECT_FALSE(store().WordFileExists("quick"));
+    EXPECT_EQ(store().Read("quick"), "");
+    EXPECT_EQ(vm::engine::ReadTextFile((dir / "data" / "quick.dat").string()), "");
+    config->cmbCustomizationLevel.Select("Maximum");
+    Split("quick quick", "quick");
+    EXPECT_EQ(engine->GenerateTitle(), "quick quick");
+    EXPECT_EQ(engine->GenerateContents(), "quick ");
+    // A file with other capitals still serves the word.
+    WordFile("Quick", "fast");
+    EXPECT_TRUE(store().WordFileExists("quick"));
+    EXPECT_EQ(store().Read("quick"), "fast");
+    store().Write("quick", "rapid");  // into that file, not the folder
+    EXPECT_EQ(vm::engine::ReadTextFile((dir / "data" / "Quick.dat").string()), "rapid");
+}
+
 TEST_F(WordStoreTest, NamesTheFileSystemCannotHoldGiveAClearError) {
     const std::string longWord(300, 'a');
     EXPECT_FALSE(store().NameProblem(longWord).empty());
