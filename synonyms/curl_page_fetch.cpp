@@ -41,6 +41,10 @@ bool PageBodyText(const std::string& contentType, const std::string& body, std::
         type.find("charset=latin1") != std::string::npos)
         data = Latin1ToUtf8(body);
     if (mime.empty() || mime == "text/html" || mime == "application/xhtml+xml") {
+        if (HtmlStartTags(data) > kMaxHtmlStartTags) {
+            *error = "the page has too many elements to be read";
+            return false;
+        }
         *text = HtmlBodyText(data);
         return true;
     }

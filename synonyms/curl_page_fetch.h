@@ -32,7 +32,8 @@ class CurlPageFetchService : public platform::PageFetchService {
 
 // The body text of a fetched document: HTML rendered as a browser's body
 // text, plain text with its line ends made CR LF; false with *error set for
-// any other kind of content. charset "iso-8859-1"/"windows-1252" is converted to UTF-8.
+// any other kind of content and for an HTML page with more start tags than
+// kMaxHtmlStartTags. charset "iso-8859-1"/"windows-1252" is converted to UTF-8.
 bool PageBodyText(const std::string& contentType, const std::string& body, std::string* text,
                   std::string* error);
 

@@ -172,46 +172,82 @@ class TextSink {
     bool started_ = false;
 };
 
-void Walk(const GumboNode* node, TextSink& sink, bool pre) {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA ||
-        node->type == GUMBO_NODE_WHITESPACE) {
-        sink.Text(node->v.text.text, pre);
-        return;
-    }
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT &&
-        node->type != GUMBO_NODE_TEMPLATE)
-        return;
-    const GumboVector* children = nullptr;
-    GumboTag tag = GUMBO_TAG_UNKNOWN;
-    if (node->type == GUMBO_NODE_DOCUMENT) {
-        children = &node->v.document.children;
-    } else {
-        tag = node->v.element.tag;
+// What a node adds before and after its children.
+struct Frame {
+    const GumboNode* node;
+    unsigned int next;  // the next child to visit
+    bool pre;           // inside preformatted text
+    int breaks;         // line breaks asked for around the node
+    bool cell;          // a table cell (a gap on either side)
+};
+
+// Walks the tree with an explicit stack, so a deeply nested page cannot
+// exhaust the call stack.
+void Walk(const GumboNode* root, TextSink& sink) {
+    std::vector<Frame> stack;
+    auto enter = [&](const GumboNode* node, bool pre) {
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA ||
+            node->type == GUMBO_NODE_WHITESPACE) {
+            sink.Text(node->v.text.text, pre);
+            return;
+        }
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            stack.push_back({node, 0, pre, 0, false});
+            return;
+        }
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return;
+        const GumboTag tag = node->v.element.tag;
         if (IsHidden(tag)) return;
-        children = &node->v.element.children;
+        if (tag == GUMBO_TAG_BR) {
+            sink.HardBreak();
+            return;
+        }
+        const bool cell = tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH;
+        if (cell) sink.CellGap();
+        const int breaks = BlockBreaks(tag);
+        if (breaks > 0) sink.Break(breaks);
+        const bool childPre = pre || tag == GUMBO_TAG_PRE || tag == GUMBO_TAG_LISTING ||
+                              tag == GUMBO_TAG_PLAINTEXT || tag == GUMBO_TAG_XMP;
+        stack.push_back({node, 0, childPre, breaks, cell});
+    };
+    enter(root, false);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const GumboVector& children = f.node->type == GUMBO_NODE_DOCUMENT
+                                          ? f.node->v.document.children
+                                          : f.node->v.element.children;
+        if (f.next < children.length) {
+            const auto* child = static_cast<const GumboNode*>(children.data[f.next++]);
+            enter(child, f.pre);  // may grow the stack: f is not used after this
+            continue;
+        }
+        if (f.breaks > 0) sink.Break(f.breaks);
+        if (f.cell) sink.CellGap();
+        stack.pop_back();
     }
-    if (tag == GUMBO_TAG_BR) {
-        sink.HardBreak();
-        return;
-    }
-    if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) sink.CellGap();
-    const int breaks = BlockBreaks(tag);
-    if (breaks > 0) sink.Break(breaks);
-    const bool childPre = pre || tag == GUMBO_TAG_PRE || tag == GUMBO_TAG_LISTING ||
-                          tag == GUMBO_TAG_PLAINTEXT || tag == GUMBO_TAG_XMP;
-    for (unsigned int i = 0; i < children->length; ++i)
-        Walk(static_cast<const GumboNode*>(children->data[i]), sink, childPre);
-    if (breaks > 0) sink.Break(breaks);
-    if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) sink.CellGap();
 }
 
 }  // namespace
 
+std::size_t HtmlStartTags(std::string_view html) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < html.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(html[i + 1]);
+        if (html[i] == '<' && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) ++n;
+    }
+    return n;
+}
+
 std::string HtmlBodyText(std::string_view html) {
-    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    if (HtmlStartTags(html) > kMaxHtmlStartTags) return {};
+    // Parse errors are not used; recording them costs time and memory that
+    // grow with the square of the nesting depth.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutput* out = gumbo_parse_with_options(&options, html.data(), html.size());
     TextSink sink;
-    Walk(out->document, sink, false);
-    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    Walk(out->document, sink);
+    gumbo_destroy_output(&options, out);
     return sink.Finish();
 }
 

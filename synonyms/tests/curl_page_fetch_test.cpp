@@ -1,4 +1,5 @@
 #include "synonyms/curl_page_fetch.h"
+#include "synonyms/html_text.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,10 @@ TEST(CurlPageFetch, BadPagesFailWithAReason) {
     server.Add("/bin", Route{200, "application/octet-stream", std::string("\x00\x01\x02", 3)});
     server.Add("/cut", Route{200, "text/html", "<p>Main Entry:", 0, false, true});
     server.Add("/err", Route{500, "text/html", "<p>Main Entry: x</p>"});
+    std::string nested;
+    for (std::size_t i = 0; i <= kMaxHtmlStartTags; ++i)
+        nested += "<div>";
+    server.Add("/deep", Route{200, "text/html", nested + "Main Entry: x"});
     CurlPageFetchService fetch;
     struct Case {
         std::string url;
@@ -67,6 +72,7 @@ TEST(CurlPageFetch, BadPagesFailWithAReason) {
         {server.Base() + "/bin", "not a text page"},
         {server.Base() + "/cut", ""},
         {server.Base() + "/err", "500"},
+        {server.Base() + "/deep", "too many elements"},
         {server.Base() + "/missing", "404"},
         {"http://127.0.0.1:1/search?q=x", ""},  // refused connection
         {"ftp://127.0.0.1/x", ""},              // not a web address

@@ -33,6 +33,25 @@ TEST(HtmlBodyText, RendersLikeBodyText) {
         EXPECT_EQ(HtmlBodyText(c.html), c.text) << c.html;
 }
 
+TEST(HtmlBodyText, DeeplyNestedPagesAreReadOrRefusedWithoutExhaustingMemory) {
+    // Unclosed elements nested this deep made the parser record every
+    // error with a copy of its element stack (gigabytes), and a recursive
+    // walk could overflow the call stack.
+    std::string html;
+    for (int i = 0; i < 20000; ++i)
+        html += "<span>";
+    html += "Main Entry:  deep";
+    EXPECT_EQ(HtmlBodyText(html), "Main Entry: deep");
+    EXPECT_EQ(HtmlStartTags(html), 20000u);
+
+    std::string tooMany;
+    for (std::size_t i = 0; i <= kMaxHtmlStartTags; ++i)
+        tooMany += "<b>";
+    EXPECT_EQ(HtmlBodyText(tooMany + "text"), "");
+    // "<" that opens no tag is not counted.
+    EXPECT_EQ(HtmlStartTags("a < b <= c <1 </p> <!-- x --> <p>"), 1u);
+}
+
 TEST(HtmlBodyText, ThesaurusLayoutParses) {
     const char* html =
         "<html><body><h1>Results for happy</h1>"
