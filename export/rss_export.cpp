@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
 
 #include "common/numeric.h"
 #include "common/text.h"
@@ -101,13 +105,16 @@ std::string LocalDateTimeText() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    char buf[128];
-    // The user's own short date form is wanted here, whatever digits of the year it shows.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-y2k"
-    const std::size_t n = std::strftime(buf, sizeof buf, "%x %X", &tm);
-#pragma GCC diagnostic pop
-    return std::string(buf, n);
+    std::ostringstream out;
+    // The user's regional forms come from the environment's locale, whether or
+    // not the program has made it the global one; a locale the system does not
+    // know leaves the neutral forms.
+    try {
+        out.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+    }
+    out << std::put_time(&tm, "%x %X");
+    return out.str();
 }
 
 std::string FeedItems(const controls::ListView& list, std::string_view url,

@@ -91,6 +91,17 @@ refused "sql unwritable" "The file was not written: cannot write '$work/no/b.sql
   --chars 4 --count 3 >/dev/null
 check "rss items" 3 "$(grep -c '<item>' "$work/f.xml")"
 check "rss first title" "         <title>Fish &amp; chips </title>" "$(grep -m1 '         <title>Fish' "$work/f.xml" | tr -d '\r')"
+# The item date follows the user's regional forms (a German locale built here
+# when the system has the locale sources).
+mkdir -p "$work/loc"
+if localedef -i de_DE -f UTF-8 "$work/loc/de_DE.UTF-8" >/dev/null 2>&1 || [ -d "$work/loc/de_DE.UTF-8" ]; then
+  LOCPATH="$work/loc" LC_ALL=de_DE.UTF-8 "${run[@]}" rss --title T --contents B --file "$work/de.xml" \
+    --url "http://x.test/" --chars 4 --count 1 >/dev/null
+  check "rss regional date" 1 \
+    "$(grep -cE '^         <pubDate>[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}</pubDate>.$' "$work/de.xml")"
+else
+  echo "note: no German locale could be built; the regional date check did not run"
+fi
 refused "rss url" "Please enter url" -- \
   "${run[@]}" rss --title a --contents b --file "$work/g.xml" --url "" --chars 1 --count 1
 
