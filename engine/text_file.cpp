@@ -11,9 +11,7 @@ std::string ReadTextFile(const std::string& path) {
     int error = 0;
     const auto bytes = fileio::ReadFile(path, &error);
     if (!bytes) {
-        // A folder at the path is no file either, as the store's existence test says.
-        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EISDIR)
-            return {};
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return {};
         throw FileError("cannot read '" + path + "': " + fileio::ErrnoText(error));
     }
     return codepage::FromAnsi(*bytes);

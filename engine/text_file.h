@@ -14,8 +14,7 @@ class FileError : public std::runtime_error {
 };
 
 // The whole text of the file, converted from the ANSI code page; "" when the
-// file does not exist (a folder at the path is no file) or is empty. Throws
-// FileError when it exists but cannot be read.
+// file does not exist or is empty. Throws FileError when it exists but cannot be read.
 std::string ReadTextFile(const std::string& path);
 
 // Creates or replaces the file so that it holds exactly text (ANSI, no

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <filesystem>
 
 #include "common/appdir.h"
@@ -19,10 +20,22 @@ namespace vm::engine {
 namespace {
 constexpr std::size_t kNameMax = 255;  // bytes in one file name on common Linux file systems
 
+// A folder's time moves in the ticks of the file system's clock, which can be
+// coarse (milliseconds); a change within the same tick as the one before
+// leaves it as it was. An index read less than this long after the folder's
+// last change may therefore miss a later change, and is not kept.
+constexpr long long kStampTrustNs = 1000000000LL;
+
 long long Stamp(const std::string& dir) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return -2;
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+long long NowNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
 bool Exists(const std::string& path) {
@@ -57,12 +70,16 @@ std::string WordStore::FindCaseInsensitive(const std::string& fileName) const {
         index_.clear();
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (it->is_directory(typeError)) continue;  // a folder is no word file
             const std::string n = it->path().filename().string();
             const std::string key = text::ToUpper(codepage::FromAnsi(n));
             auto [pos, inserted] = index_.emplace(key, n);
             if (!inserted && n < pos->second) pos->second = n;
         }
-        indexStamp_ = stamp;
+        // Kept for later lookups only once the folder's time can be trusted
+        // to change with the next change; until then each lookup reads anew.
+        indexStamp_ = (stamp >= 0 && NowNs() - stamp < kStampTrustNs) ? -1 : stamp;
     }
     const auto it = index_.find(text::ToUpper(codepage::FromAnsi(fileName)));
     return it == index_.end() ? std::string() : it->second;

@@ -9,6 +9,9 @@
 // once and read again only when the folder's modification time changes
 // (files added, removed or renamed), so there is no folder scan per lookup,
 // and files made elsewhere with other capitals ("Quick.dat") are still found.
+// Within a second of a change to the folder the index is read at every
+// lookup, because a coarse file-system clock may not show a second change
+// made in the same tick.
 // When two files differ only in case, the one whose name sorts first wins.
 // Contents are never cached: every read opens the file again.
 

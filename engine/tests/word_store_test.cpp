@@ -1,5 +1,9 @@
 #include "engine/word_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 #include "engine/text_file.h"
@@ -71,12 +75,13 @@ TEST_F(WordStoreTest, AFolderNamedLikeAWordFileIsNoWordFile) {
     fs::create_directories(dir / "data" / "quick.dat");
     EXPECT_FALSE(store().WordFileExists("quick"));
     EXPECT_EQ(store().Read("quick"), "");
-    EXPECT_EQ(vm::engine::ReadTextFile((dir / "data" / "quick.dat").string()), "");
     config->cmbCustomizationLevel.Select("Maximum");
     Split("quick quick", "quick");
     EXPECT_EQ(engine->GenerateTitle(), "quick quick");
     EXPECT_EQ(engine->GenerateContents(), "quick ");
-    // A file with other capitals still serves the word.
+    // A file with other capitals still serves the word, also beside another
+    // folder whose name sorts before it.
+    fs::create_directories(dir / "data" / "QUICK.dat");
     WordFile("Quick", "fast");
     EXPECT_TRUE(store().WordFileExists("quick"));
     EXPECT_EQ(store().Read("quick"), "fast");
@@ -111,4 +116,24 @@ TEST_F(WordStoreTest, AWriteThatFailsLeavesTheOldFile) {
     fs::remove(dir / "data");
     fs::rename(dir / "data.old", dir / "data");
     EXPECT_EQ(store().Read("quick"), "fast");
+}
+
+// Where the file system's clock is coarse, a file added in the same tick as the
+// folder's last change leaves the folder's time as it was. Such a file must
+// still be found, or a second file for the same word would be written. The
+// folder's time is set by hand here to show that case on any clock.
+TEST_F(WordStoreTest, AFileAddedWithoutAFolderTimeChangeIsStillFound) {
+    WordFile("other", "x");
+    const std::string data = (dir / "data").string();
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {now, now};
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), times, 0), 0);
+    EXPECT_EQ(store().Read("brown"), "");  // reads the folder's names
+    WordFile("Brown", "fast");             // by another program, in the same tick
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), times, 0), 0);
+    EXPECT_EQ(store().Read("brown"), "fast");
+    store().Write("brown", "rapid");
+    EXPECT_EQ(store().List().size(), 2u);
+    EXPECT_EQ(store().Read("BROWN"), "rapid");
 }
