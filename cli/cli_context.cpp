@@ -57,6 +57,9 @@ void CliContext::AddGlobalOptions(CLI::App& app) {
     app.add_flag("--tidy", global.tidy,
                  "after spinning, fix \"a\"/\"an\" before replaced words and reduce words a "
                  "replacement doubled (off by default)");
+    // The configuration page is set up from the options before any command
+    // runs, so a refused --ignore word is a usage error whatever the command.
+    app.parse_complete_callback([this] { Config(); });
 }
 
 const std::string& CliContext::AppFolder() {

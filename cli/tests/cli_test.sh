@@ -61,6 +61,11 @@ status "bad level" 2 "level" -- "$cli" --app-dir "$app" --level "Level 9" spin -
 status "bad min letters" 2 "min-letters" -- "$cli" --app-dir "$app" --min-letters 7 spin --title t --contents x
 status "refused ignore word" 2 'Please make sure that the letter "." is NOT there in your word' -- "$cli" --app-dir "$app" --ignore "a.bcd" spin --title t --contents x
 status "short ignore word" 2 "more than 3" -- "$cli" --app-dir "$app" --ignore "the" spin --title t --contents x
+printf '{a|b} c' > "$work/groups.txt"
+for c in "spin --spintax $work/groups.txt" "words list" "tokens --title t"; do
+  # shellcheck disable=SC2086
+  status "refused ignore word before $c" 2 'Please make sure that the letter "." is NOT there in your word' -- "$cli" --app-dir "$app" --ignore "a.bcd" $c
+done
 status "missing app dir" 1 "not a folder" -- "$cli" --app-dir "$work/nowhere" words list
 status "no command" 2 "" -- "$cli"
 status "unknown option" 2 "" -- "$cli" spin --bogus
