@@ -114,6 +114,19 @@ std::vector<std::string> LoadPageNames(const controls::ListView& list) {
     return names;
 }
 
+std::string WriteIndexPage(const SiteSettings& s, std::string_view templ,
+                           const PageFill& lastPage) {
+    return exporter::WriteExportFile(appdir::Join(s.outputFolder, "index." + s.extension),
+                                     FillTemplate(templ, lastPage, s));
+}
+
+std::string WriteSiteMap(const SiteSettings& s, std::string_view templ, int pageCount,
+                         std::string_view linkName) {
+    const PageFill map{"Site map", SiteMapList(pageCount, s.extension, linkName), ""};
+    return exporter::WriteExportFile(appdir::Join(s.outputFolder, "sitemap." + s.extension),
+                                     FillTemplate(templ, map, s));
+}
+
 SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
                                const controls::ListView& list, int n, std::string linkName,
                                const SiteProgress& progress) {
@@ -126,13 +139,16 @@ SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
     const double linksPerPage = LeadingNumber(s.linkCount);
     const int total = (n > 0 ? n : 0) + (s.createIndex ? 1 : 0) + (s.createSiteMap ? 1 : 0);
 
-    auto write = [&](const std::string& name, const std::string& page) {
-        const std::string path = appdir::Join(folder, name);
-        result.error = exporter::WriteExportFile(path, page);
+    // Counts a file once it has been written; false when writing failed.
+    auto written = [&](const std::string& error) {
+        result.error = error;
         if (!result.error.empty()) return false;
         ++result.filesWritten;
         if (progress) progress(result.filesWritten, total);
         return true;
+    };
+    auto write = [&](const std::string& name, const std::string& page) {
+        return written(exporter::WriteExportFile(appdir::Join(folder, name), page));
     };
 
     // Title, body and navigation of the last page written; the home page repeats them.
@@ -152,16 +168,13 @@ SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
     }
     if (!lastPage.empty()) result.openPath = appdir::Join(folder, lastPage);
     if (s.createIndex) {
-        const std::string name = "index." + ext;
-        if (!write(name, FillTemplate(templ, last, s))) return result;
-        result.openPath = appdir::Join(folder, name);
+        if (!written(WriteIndexPage(s, templ, last))) return result;
+        result.openPath = appdir::Join(folder, "index." + ext);
     }
     if (s.createSiteMap) {
-        const std::string name = "sitemap." + ext;
-        const PageFill map{"Site map",
-                           SiteMapList(static_cast<int>(colPageNames.size()), ext, linkName), ""};
-        if (!write(name, FillTemplate(templ, map, s))) return result;
-        if (result.openPath.empty()) result.openPath = appdir::Join(folder, name);
+        if (!written(WriteSiteMap(s, templ, static_cast<int>(colPageNames.size()), linkName)))
+            return result;
+        if (result.openPath.empty()) result.openPath = appdir::Join(folder, "sitemap." + ext);
     }
     return result;
 }

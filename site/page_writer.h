@@ -71,6 +71,17 @@ struct SiteBuildResult {
     int filesWritten = 0;  // page, home-page and site-map files written
 };
 
+// Writes the home page "index." + extension into the output folder: the
+// template filled with the last page's title, body and navigation block.
+// Returns "" or what failed.
+std::string WriteIndexPage(const SiteSettings& s, std::string_view templ, const PageFill& lastPage);
+
+// Writes the site map "sitemap." + extension into the output folder: the
+// template with the title "Site map", the list of pages 1 to pageCount and no
+// navigation block. Returns "" or what failed.
+std::string WriteSiteMap(const SiteSettings& s, std::string_view templ, int pageCount,
+                         std::string_view linkName);
+
 // Writes pages 1 to n from the rows of the article list, then the home page
 // and the site map when those options are on. Stops at the first file that
 // cannot be written.

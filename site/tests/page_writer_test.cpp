@@ -211,6 +211,20 @@ TEST(PageWriter, NoPagesStillWritesHomePageAndSiteMap) {
     EXPECT_EQ(f.main.txtTitle.text, "First title");  // nothing generated
 }
 
+TEST(PageWriter, HomePageAndSiteMapWritersFillTheTemplate) {
+    SiteFixture f;
+    f.s.extension = "html";
+    const std::string templ = "#TITLE#|#CONTENT#|#NAV_LINK#|#BOTTOMADCODE#";
+    EXPECT_EQ(WriteIndexPage(f.s, templ, {"Last", "Body", "nav"}), "");
+    EXPECT_EQ(f.Out("index.html"), "Last|Body|nav|bottom");
+    EXPECT_EQ(WriteSiteMap(f.s, templ, 2, "link"), "");
+    EXPECT_EQ(f.Out("sitemap.html"),
+              "Site map|<li><a href ='page1.html'>link1</a><br><li><a href ='page2.html'>link2</a>"
+              "<br>||bottom");
+    f.s.outputFolder = f.app / "missing";
+    EXPECT_NE(WriteSiteMap(f.s, templ, 1, "link").find("sitemap.html"), std::string::npos);
+}
+
 TEST(PageWriter, RefusedBuildsChangeNothing) {
     struct Case {
         const char* name;
