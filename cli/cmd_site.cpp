@@ -130,8 +130,9 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles, generator};
         const site::SiteBuildResult r = site::GenerateWebSite(appFolder, s, link);
         if (!r.error.empty()) throw Failure(r.error);
-        std::printf("Web pages generated in %s: %d files, open %s\n", s.outputFolder.c_str(),
-                    r.filesWritten, r.openPath.c_str());
+        // A build of no page and neither home page nor site map has nothing to open.
+        std::printf("Web pages generated in %s: %d files%s%s\n", s.outputFolder.c_str(),
+                    r.filesWritten, r.openPath.empty() ? "" : ", open ", r.openPath.c_str());
         if (run) std::printf("%s\n", run->Report().c_str());
     });
 }

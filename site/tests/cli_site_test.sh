@@ -75,6 +75,10 @@ refused "no templates folder" "the templates folder $bare/templates does not exi
   "$cli" --app-dir "$bare" site "${article[@]}" --output "$work/out3" --pages 2
 check "no templates folder: nothing written" "" "$(ls -A "$work/out3")"
 
+# No page and no extra page: nothing is written and nothing is offered to open.
+check "no pages" "Web pages generated in $work/out3: 0 files" \
+  "$("$cli" --app-dir "$app" site --output "$work/out3" --pages 0 --no-index --no-sitemap)"
+
 # SQL: the article itself first, with its trailing blank, then variants.
 "${run[@]}" sql --title "It's \"A\"" --contents 'B\n' --file "$work/a.sql" --table t \
   --title-field ti --article-field ar --count 2 >/dev/null
