@@ -1,5 +1,7 @@
 #include "shell/frm_main.h"
 
+#include <cctype>
+
 #include <array>
 #include <filesystem>
 #include <utility>
@@ -419,12 +421,31 @@ controls::Label* frmMain::LabelNamed(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+// A file address for an absolute path: every byte but letters, digits, "/" and "-._~" is
+// percent-encoded, so folder names with blanks, "#" or "%" still name the file.
+std::string FileUrl(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 0xF];
+        }
+    }
+    return url;
+}
+}  // namespace
+
 std::string BannerAddress(const std::string& value, const std::string& appFolder) {
     if (value.empty() || value.find("://") != std::string::npos) return value;
     if (value.rfind("about:", 0) == 0 || value.rfind("data:", 0) == 0) return value;
     std::error_code ec;
     const std::string path = appdir::Join(appFolder, value);
-    if (std::filesystem::is_regular_file(path, ec)) return "file://" + path;
+    if (std::filesystem::is_regular_file(path, ec)) return FileUrl(path);
     return value;
 }
 

@@ -372,6 +372,17 @@ TEST(ShellHelpers, BannerAddressResolvesLocalFilesOnly) {
     EXPECT_EQ(vm::shell::BannerAddress("Help\\banner.htm", d), "file://" + d + "/Help/banner.htm");
     EXPECT_EQ(vm::shell::BannerAddress("www.example.com", d), "www.example.com");
     std::filesystem::remove_all(dir);
+
+    // A folder name with a blank, "#" or "%" is encoded so the address still names the file.
+    const auto odd =
+        std::filesystem::temp_directory_path() / ("vm banner #%41-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(odd);
+    std::ofstream(odd / "b.htm") << "<p>hi</p>";
+    const std::string url = vm::shell::BannerAddress("b.htm", odd.string());
+    EXPECT_EQ(url.rfind("file://", 0), 0u);
+    EXPECT_NE(url.find("vm%20banner%20%23%2541-"), std::string::npos) << url;
+    EXPECT_EQ(url.substr(url.size() - 6), "/b.htm");
+    std::filesystem::remove_all(odd);
 }
 
 }  // namespace
