@@ -10,22 +10,8 @@ cp -r "$sample" "$work/app"
 app="$work/app"
 fails=0
 
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1"; echo "  expected: $(printf '%q' "$2")"; echo "  actual:   $(printf '%q' "$3")"
-    fails=$((fails + 1))
-  fi
-}
-status() {  # status NAME EXPECTED_CODE EXPECTED_STDERR_SUBSTRING -- command...
-  local name="$1" code="$2" msg="$3"; shift 4
-  local err rc
-  err="$("$@" 2>&1 >/dev/null)"; rc=$?
-  check "$name: exit code" "$code" "$rc"
-  case "$err" in *"$msg"*) ;; *) echo "FAIL: $name: stderr lacks '$msg': $err"; fails=$((fails + 1));; esac
-  if [ "$code" != 0 ]; then
-    check "$name: one line on stderr" 1 "$(printf '%s\n' "$err" | wc -l)"
-  fi
-}
+# shellcheck source=check_lib.sh
+. "$(dirname "$0")/check_lib.sh"
 
 # tokens: JSON strings, title first, then "--", with the trailing blank appended
 out="$("$cli" --app-dir "$app" tokens --title "Don't stop" --contents $'One\r\nTwo')"
