@@ -41,12 +41,12 @@ std::string OwnFolder() {
 }
 
 // The viewer executable: the given path, else "bookviewer" beside bookpack,
-// else the build tree's ../app/bookviewer.
+// else the one a folder up (an older build layout) or in ../app.
 std::string FindViewer(const std::string& given) {
     if (!given.empty()) return given;
     std::error_code ec;
     fs::path own = OwnFolder();
-    for (fs::path candidate : {own / "bookviewer", own / ".." / "app" / "bookviewer"}) {
+    for (fs::path candidate : {own / "bookviewer", own / ".." / "bookviewer", own / ".." / "app" / "bookviewer"}) {
         if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
     }
     return "";
