@@ -58,7 +58,7 @@ int Sign(int c) {
 }
 
 // How a command is checked and when it runs.
-struct CommandSpec {
+struct CommandRule {
     std::string_view name;   // command name, case-sensitive
     int minArgs;             // fewest arguments
     int maxArgs;             // most arguments
@@ -67,7 +67,7 @@ struct CommandSpec {
     bool scriptOnly;         // needs a script file
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRule kCommands[] = {
     {"If", 1, 1, "N", true, false},
     {"IfEqual", 2, 2, "TT", true, false},
     {"IfNotEqual", 2, 2, "TT", true, false},
@@ -139,7 +139,7 @@ constexpr CommandSpec kCommands[] = {
     {"Search", 0, 2, "TN", false, false},
 };
 
-const CommandSpec* FindSpec(std::string_view name) {
+const CommandRule* FindCommandRule(std::string_view name) {
     for (const auto& c : kCommands)
         if (c.name == name) return &c;
     return nullptr;
@@ -492,19 +492,19 @@ ExecResult Interpreter::Execute(const CommandCall& call, ControlStack& stack,
 ExecResult Interpreter::RunBuiltin(const std::string& name, const CommandCall& call,
                                    ControlStack& stack, ScriptProgram* program, bool allActive,
                                    bool* known) {
-    const CommandSpec* spec = FindSpec(name);
-    *known = spec != nullptr;
-    if (!spec) return {};
-    if (!spec->control && !allActive) return {};
+    const CommandRule* rule = FindCommandRule(name);
+    *known = rule != nullptr;
+    if (!rule) return {};
+    if (!rule->control && !allActive) return {};
 
     const auto& v = call.values;
     const int argc = static_cast<int>(v.size());
-    if (argc < spec->minArgs || argc > spec->maxArgs)
+    if (argc < rule->minArgs || argc > rule->maxArgs)
         return Fail("Wrong number of arguments: " + call.text);
     for (int i = 0; i < argc; ++i)
-        if (spec->kinds[static_cast<std::size_t>(i)] == 'N' && v[i].kind != ScriptValue::kNumber)
+        if (rule->kinds[static_cast<std::size_t>(i)] == 'N' && v[i].kind != ScriptValue::kNumber)
             return Fail("Argument " + std::to_string(i + 1) + " must be a number: " + call.text);
-    if (spec->scriptOnly && !program)
+    if (rule->scriptOnly && !program)
         return Fail(name + " can only be used in a script file: " + call.text);
 
     auto T = [&](int i) { return v[static_cast<std::size_t>(i)].AsText(); };
