@@ -9,6 +9,7 @@
 #include "bookviewer/runtime/generated_pages.h"
 #include "bookviewer/runtime/search.h"
 #include "common/profile.h"
+#include "common/text.h"
 
 namespace bv::viewer {
 
@@ -32,23 +33,11 @@ bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view wo
     return true;
 }
 
-void AppendUtf8(std::string& out, unsigned long cp) {
+// Appends a numeric character reference's character; NUL, surrogates and
+// values past U+10FFFF become U+FFFD.
+void AppendReference(std::string& out, unsigned long cp) {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    vm::text::AppendUtf8(out, static_cast<char32_t>(cp));
 }
 
 // Tags whose contents a reader never sees.
@@ -84,7 +73,7 @@ std::size_t DecodeEntity(std::string_view text, std::size_t at, std::string& out
         if (cp == 0xA0)
             out += ' ';
         else
-            AppendUtf8(out, cp);
+            AppendReference(out, cp);
         return semi - at + 1;
     }
     static const struct {
