@@ -6,10 +6,11 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang clang-format clang-tidy libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev
   libcurl4-openssl-dev libgumbo-dev libmythes-dev mythes-en-us
   libcli11-dev zlib1g-dev libsqlite3-dev libxml2-dev
-  xvfb xauth
+  xvfb xauth openbox x11-utils xdotool imagemagick
+  dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

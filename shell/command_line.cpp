@@ -3,12 +3,10 @@
 namespace vm::shell {
 
 std::string Usage() {
-    return "usage: verbamill [--app-dir DIR] [--article FILE] [--quit-after splash|main|verify]\n"
+    return "usage: verbamill [--app-dir DIR] [--article FILE | FILE]\n"
            "  --app-dir DIR      the application folder\n"
            "  --article FILE     open on a text file's article (first line: title;\n"
-           "                     after one empty line: contents)\n"
-           "  --quit-after STEP  quit cleanly after the step (for tests): splash, main, or\n"
-           "                     verify (walks Next, Ok, ReGenerate, Go Back first)\n";
+           "                     after one empty line: contents); FILE alone does the same\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
@@ -29,12 +27,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
             if (!value(&c.appDir)) return false;
         } else if (a == "--article") {
             if (!value(&c.article)) return false;
-        } else if (a == "--quit-after") {
-            if (!value(&c.quitAfter)) return false;
-            if (c.quitAfter != "splash" && c.quitAfter != "main" && c.quitAfter != "verify") {
-                *error = "--quit-after takes splash, main or verify, not '" + c.quitAfter + "'";
-                return false;
-            }
+        } else if (!a.empty() && a[0] != '-' && c.article.empty()) {
+            c.article = a;
         } else {
             *error = "unknown argument '" + a + "' (try --help)";
             return false;

@@ -3,9 +3,9 @@
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
 
 vm_library(vm_shell_views
-  SOURCES views/command_button.cpp views/text_sync.cpp views/main_view.cpp views/splash_view.cpp
+  SOURCES views/main_view.cpp views/splash_view.cpp
           ${PROJECT_SOURCE_DIR}/sources/views/open_url_view.cpp
-  DEPS vm_shell_models vm_sources ${wxWidgets_LIBRARIES})
+  DEPS vm_shell_models vm_sources vm_controls_wx ${wxWidgets_LIBRARIES})
 target_include_directories(vm_shell_views SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(vm_shell_views PUBLIC ${wxWidgets_DEFINITIONS})
 target_compile_options(vm_shell_views PUBLIC ${wxWidgets_CXX_FLAGS})
@@ -25,8 +25,11 @@ endif()
 set_target_properties(verbamill PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
 if(VM_TESTS)
-  add_test(NAME verbamill_gui_smoke
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_smoke.sh $<TARGET_FILE:verbamill>
-            ${PROJECT_SOURCE_DIR}/assets)
-  set_tests_properties(verbamill_gui_smoke PROPERTIES LABELS gui TIMEOUT 120)
+  # The window flows, driven from outside the program as a person would
+  # (private X server, window manager, accessibility bus; see tests/gui/).
+  add_test(NAME verbamill_gui_flows
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/verbamill_flows.py
+            --verbamill $<TARGET_FILE:verbamill> --source ${PROJECT_SOURCE_DIR}
+            --artifacts ${CMAKE_BINARY_DIR}/gui-artifacts/verbamill)
+  set_tests_properties(verbamill_gui_flows PROPERTIES LABELS gui TIMEOUT 300)
 endif()

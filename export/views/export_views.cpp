@@ -5,7 +5,7 @@
 
 #include "export/frm_save_xml.h"
 #include "export/frm_sql.h"
-#include "export/views/form_dialog.h"
+#include "controls/wx/form_dialog.h"
 
 namespace vm::exporter::views {
 

@@ -1,7 +1,7 @@
 #include "export/views/spintax_view.h"
 
 #include "export/frm_spintax.h"
-#include "export/views/form_dialog.h"
+#include "controls/wx/form_dialog.h"
 
 namespace vm::exporter::views {
 

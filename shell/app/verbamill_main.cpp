@@ -2,8 +2,6 @@
 // their views, and starts with the splash window.
 
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/timer.h>
@@ -24,7 +22,6 @@
 #include "shell/frm_splash.h"
 #include "shell/views/main_view.h"
 #include "shell/views/splash_view.h"
-#include "shell/views/text_sync.h"
 #include "sources/frm_open_url.h"
 #ifdef VM_HAVE_EXPORT_VIEWS
 #include "engine/spintax_article.h"
@@ -59,10 +56,6 @@ class VerbamillApp : public wxApp {
 
   private:
     void SyncAll();
-    void Report(const char* step);
-    void Quit();
-    void Walk();
-    void Screenshot(const std::string& suffix);
 
     vm::shell::CommandLine options_;
     std::unique_ptr<vm::platform::wx::WxServices> wx_;
@@ -77,7 +70,6 @@ class VerbamillApp : public wxApp {
     std::unique_ptr<vm::synonyms::views::SynonymViews> synonymViews_;
 #endif
     bool quitting_ = false;
-    bool reportedMain_ = false;
 };
 
 bool VerbamillApp::OnInit() {
@@ -94,9 +86,6 @@ bool VerbamillApp::OnInit() {
         std::fputs(vm::shell::Usage().c_str(), stdout);
         return false;
     }
-    if (options_.quitAfter.empty())
-        if (const char* q = std::getenv("VERBAMILL_QUIT_AFTER"); q && *q) options_.quitAfter = q;
-
     const std::string appDir = vm::appdir::Resolve(options_.appDir, &error);
     if (appDir.empty()) {
         std::fprintf(stderr, "verbamill: %s\n", error.c_str());
@@ -127,7 +116,8 @@ bool VerbamillApp::OnInit() {
     mainView_ = new vm::shell::views::MainView(*main_, [this] { SyncAll(); });
     SetTopWindow(mainView_);
 #ifdef VM_HAVE_SYNONYM_VIEWS
-    synonymViews_ = vm::synonyms::views::CreateSynonymViews(*suggestions_, mainView_);
+    synonymViews_ =
+        vm::synonyms::views::CreateSynonymViews(*suggestions_, mainView_, [this] { SyncAll(); });
 #endif
 
     // The capture window, modal over the main window.
@@ -206,10 +196,6 @@ bool VerbamillApp::OnInit() {
         main_->txtArticle.text = article.contents;
     }
     SyncAll();
-    if (options_.quitAfter == "splash") {
-        Report("splash");
-        CallAfter([this] { Quit(); });
-    }
     return true;
 }
 
@@ -223,109 +209,6 @@ void VerbamillApp::SyncAll() {
 #ifdef VM_HAVE_SYNONYM_VIEWS
     if (synonymViews_) synonymViews_->Sync();
 #endif
-    if (main_ && main_->visible && !reportedMain_ &&
-        (options_.quitAfter == "main" || options_.quitAfter == "verify")) {
-        reportedMain_ = true;
-        // Give the shown window a moment to map and paint, then go on.
-        CallAfter([this] {
-            wxTheApp->Yield(true);
-            Report("main");
-            if (options_.quitAfter == "verify") Walk();
-            Quit();
-        });
-    }
-}
-
-// VERBAMILL_SCREENSHOT=FILE.png saves the main window as it is at the
-// reported step; the walk adds FILE-verify.png and FILE-config.png.
-void VerbamillApp::Screenshot(const std::string& suffix) {
-    const char* shot = std::getenv("VERBAMILL_SCREENSHOT");
-    if (!shot || !*shot || !mainView_ || !mainView_->IsShown()) return;
-    std::string path = shot;
-    if (!suffix.empty()) {
-        const auto dot = path.rfind('.');
-        path = dot == std::string::npos ? path + suffix
-                                        : path.substr(0, dot) + suffix + path.substr(dot);
-    }
-    for (int i = 0; i < 5; ++i)
-        wxTheApp->Yield(true);
-    mainView_->Update();
-    wxClientDC dc(mainView_);
-    const wxSize size = mainView_->GetClientSize();
-    wxBitmap bmp(size);
-    wxMemoryDC mem(bmp);
-    mem.Blit(0, 0, size.x, size.y, &dc, 0, 0);
-    mem.SelectObject(wxNullBitmap);
-    bmp.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
-}
-
-void VerbamillApp::Report(const char* step) {
-    Screenshot("");
-    std::printf("verbamill: step %s\n", step);
-    std::printf("main window: loaded=%d visible=%d caption=\"%s\" next=\"%s\" iPage=%d\n",
-                main_->loaded ? 1 : 0, main_->visible ? 1 : 0, main_->caption.c_str(),
-                main_->cmdNext.caption.c_str(), main_->iPage);
-    std::printf("splash: visible=%d closed=%d support=\"%s\"\n", splash_->visible ? 1 : 0,
-                splash_->closed ? 1 : 0, splash_->lblSupport.caption.c_str());
-    std::printf("banner: %s\n", main_->WebBrowser1.locationURL.c_str());
-    std::printf("article title: \"%s\"\n", main_->txtTitle.text.c_str());
-    std::printf("level: %s, minimum: %s\n", main_->config.cmbCustomizationLevel.Text().c_str(),
-                main_->config.cmbIgnoreWords.Text().c_str());
-    std::fflush(stdout);
-}
-
-// The self-test walk of --quit-after verify: Next, Ok, ReGenerate and Go
-// Back, pressed through the main window's buttons, reporting what the
-// widgets show after each step.
-void VerbamillApp::Walk() {
-    auto& view = *mainView_;
-    auto state = [&](const char* step) {
-        std::printf(
-            "%s: main visible=%d verify shown=%d next=\"%s\" outputs=%d "
-            "suggestions visible=%d rows=%d/%d\n",
-            step, mainView_->IsShown() ? 1 : 0, view.VerifyPageShown() ? 1 : 0,
-            main_->cmdNext.caption.c_str(), main_->cmdSave.enabled ? 1 : 0,
-            suggestions_->visible ? 1 : 0, suggestions_->lstSuggestions[0].Count(),
-            suggestions_->lstSuggestions[1].Count());
-    };
-    // No confirm windows during the walk: thesaurus results are taken as they are.
-    suggestions_->chkDontPrompt.value = true;
-    std::printf("press Next: %d\n", view.PressButton("cmdNext") ? 1 : 0);
-    state("after Next");
-    suggestions_->cmdOk_Click();
-    SyncAll();
-    state("after Ok");
-    const std::string first = view.WidgetText("txtVerifyContents");
-    std::printf("press ReGenerate: %d\n", view.PressButton("cmdVerifyTryAgain") ? 1 : 0);
-    state("after ReGenerate");
-    std::printf("verify title widget=\"%s\" model=\"%s\"\n",
-                view.WidgetText("txtVerifyTitle").c_str(), main_->txtVerifyTitle.text.c_str());
-    std::printf("verify contents shown as the model holds them: %d\n",
-                view.WidgetText("txtVerifyContents") ==
-                        vm::shell::views::ToLf(main_->txtVerifyContents.text)
-                    ? 1
-                    : 0);
-    std::printf("first variant contents: \"%s\"\n", first.c_str());
-    Screenshot("-verify");
-    std::printf("press Go Back: %d\n", view.PressButton("cmdNext") ? 1 : 0);
-    state("after Go Back");
-    std::printf("press Configuration: %d\n", view.PressButton("cmdConfig") ? 1 : 0);
-    Screenshot("-config");
-    std::printf("press Enter Article: %d\n", view.PressButton("cmdArticle") ? 1 : 0);
-    std::fflush(stdout);
-}
-
-void VerbamillApp::Quit() {
-    quitting_ = true;
-    if (splashView_) {
-        splashView_->Destroy();
-        splashView_ = nullptr;
-    }
-    if (mainView_) {
-        mainView_->Destroy();  // its children (the suggestions frame, wait window) go with it
-        mainView_ = nullptr;
-    }
-    ExitMainLoop();
 }
 
 int VerbamillApp::OnExit() {

@@ -10,11 +10,13 @@ TEST(CommandLine, OptionsAndTheirErrors) {
     vm::shell::CommandLine c;
     std::string error;
     ASSERT_TRUE(vm::shell::ParseCommandLine(
-        {"--app-dir", "/tmp/a", "--article", "x.txt", "--quit-after", "main"}, &c, &error));
+        {"--app-dir", "/tmp/a", "--article", "x.txt"}, &c, &error));
     EXPECT_EQ(c.appDir, "/tmp/a");
     EXPECT_EQ(c.article, "x.txt");
-    EXPECT_EQ(c.quitAfter, "main");
     EXPECT_FALSE(c.help);
+    // A file named alone is the article (as a desktop "open with" passes it).
+    ASSERT_TRUE(vm::shell::ParseCommandLine({"my article.txt"}, &c, &error));
+    EXPECT_EQ(c.article, "my article.txt");
 
     struct Bad {
         Args args;
@@ -23,9 +25,9 @@ TEST(CommandLine, OptionsAndTheirErrors) {
     const Bad bad[] = {
         {{"--app-dir"}, "--app-dir needs a value"},
         {{"--article", ""}, "--article needs a value"},
-        {{"--quit-after", "later"}, "splash, main or verify"},
+        {{"--quit-after", "main"}, "unknown argument '--quit-after'"},
         {{"--frobnicate"}, "unknown argument '--frobnicate'"},
-        {{"file.txt"}, "unknown argument 'file.txt'"},
+        {{"a.txt", "b.txt"}, "unknown argument 'b.txt'"},
     };
     for (const auto& b : bad) {
         error.clear();
@@ -34,7 +36,7 @@ TEST(CommandLine, OptionsAndTheirErrors) {
     }
     ASSERT_TRUE(vm::shell::ParseCommandLine({"--help"}, &c, &error));
     EXPECT_TRUE(c.help);
-    EXPECT_NE(vm::shell::Usage().find("--quit-after"), std::string::npos);
+    EXPECT_NE(vm::shell::Usage().find("--article"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -10,20 +9,22 @@
 #include <wx/webview.h>
 
 #include "shell/frm_main.h"
-#include "shell/views/command_button.h"
-#include "shell/views/text_sync.h"
+#include "controls/wx/accessible.h"
+#include "controls/wx/command_button.h"
+#include "controls/wx/list_view_ctrl.h"
+#include "controls/wx/text_sync.h"
 
 namespace vm::shell::views {
+
+using vm::views::CommandButton;
+using vm::views::ListViewCtrl;
+using vm::views::MainButtonImages;
+using vm::views::TextSync;
 
 namespace {
 
 wxString W(const std::string& s) {
     return wxString::FromUTF8(s.c_str());
-}
-
-// Twips to pixels at 96 dots per inch.
-int Px(int twips) {
-    return twips * 96 / 1440;
 }
 
 wxStaticText* Text(wxWindow* parent, const std::string& s, int pointSize = 0, bool bold = false) {
@@ -52,6 +53,7 @@ MainView::MainView(frmMain& model, std::function<void()> syncAll)
       model_(model),
       syncAll_(std::move(syncAll)) {
     Build();
+    CentreOnScreen();
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { model_.Form_Unload(); });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
         model_.MouseMove("frmMain");
@@ -207,8 +209,8 @@ void MainView::Build() {
                   wxBOTTOM, 4);
         left->Add(Button(picture2_, "cmdIgnoreWordsClear", "Image21", wxSize(130, 30)), 0);
         row->Add(left, 0, wxALL, 6);
-        lstIgnoreWords_ = new wxListCtrl(picture2_, wxID_ANY, wxDefaultPosition, wxSize(230, 170),
-                                         wxLC_REPORT | wxLC_SINGLE_SEL);
+        lstIgnoreWords_ = new ListViewCtrl(picture2_, c.lstIgnoreWords, "Ignored words",
+                                           wxSize(230, 170));
         row->Add(lstIgnoreWords_, 0, wxALL, 6);
         s->Add(row, 0);
         picture2_->SetSizer(s);
@@ -219,11 +221,7 @@ void MainView::Build() {
         cmbIgnoreWords_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
             Forward([&] { model_.config.cmbIgnoreWords.listIndex = e.GetSelection(); });
         });
-        lstIgnoreWords_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
-            model_.config.lstIgnoreWords.selected = static_cast<int>(e.GetIndex());
-        });
-        lstIgnoreWords_->Bind(wxEVT_LIST_ITEM_DESELECTED,
-                              [this](wxListEvent&) { model_.config.lstIgnoreWords.selected = -1; });
+        lstIgnoreWords_->onSelect = [this](int r) { model_.config.lstIgnoreWords.selected = r; };
     }
     hostSizer->Add(picture2_, 1, wxEXPAND);
     panelHost_->SetSizer(hostSizer);
@@ -274,17 +272,6 @@ void MainView::Build() {
     ws->Add(wp, 1, wxEXPAND);
     wait_->SetSizer(ws);
     wait_->Centre();
-}
-
-bool MainView::PressButton(const std::string& label) {
-    for (const auto& b : buttons_) {
-        if (label != b.label) continue;
-        if (!b.button->IsEnabled() || !b.button->IsShownOnScreen() || !b.button->onClick)
-            return false;
-        b.button->onClick(true);
-        return true;
-    }
-    return false;
 }
 
 std::string MainView::WidgetText(const std::string& box) const {
@@ -345,25 +332,7 @@ void MainView::Sync() {
     // The configuration panel's lists.
     SyncChoice(cmbCustomizationLevel_, m.config.cmbCustomizationLevel);
     SyncChoice(cmbIgnoreWords_, m.config.cmbIgnoreWords);
-    const auto& list = m.config.lstIgnoreWords;
-    if (lstIgnoreWords_->GetColumnCount() != static_cast<int>(list.columns.size())) {
-        lstIgnoreWords_->ClearAll();
-        for (std::size_t i = 0; i < list.columns.size(); ++i)
-            lstIgnoreWords_->InsertColumn(static_cast<long>(i), W(list.columns[i].text),
-                                          wxLIST_FORMAT_LEFT, Px(list.columns[i].widthTwips));
-    }
-    bool same = lstIgnoreWords_->GetItemCount() == list.Count();
-    for (int i = 0; same && i < list.Count(); ++i)
-        same = lstIgnoreWords_->GetItemText(i) == W(list.items[static_cast<std::size_t>(i)].text);
-    if (!same) {
-        lstIgnoreWords_->DeleteAllItems();
-        for (int i = 0; i < list.Count(); ++i)
-            lstIgnoreWords_->InsertItem(i, W(list.items[static_cast<std::size_t>(i)].text));
-    }
-    if (list.selected >= 0 && list.selected < list.Count() &&
-        !(lstIgnoreWords_->GetItemState(list.selected, wxLIST_STATE_SELECTED) &
-          wxLIST_STATE_SELECTED))
-        lstIgnoreWords_->SetItemState(list.selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    lstIgnoreWords_->Sync();
 
     // The banner follows the model's navigation requests.
     if (bannerSeen_ != m.WebBrowser1.navigateRequests) {

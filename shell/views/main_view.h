@@ -14,7 +14,6 @@ class wxWebView;
 class wxStaticText;
 class wxPanel;
 class wxChoice;
-class wxListCtrl;
 class wxTextCtrl;
 class wxCheckBox;
 
@@ -22,10 +21,13 @@ namespace vm::shell {
 class frmMain;
 }
 
-namespace vm::shell::views {
-
+namespace vm::views {
 class CommandButton;
+class ListViewCtrl;
 class TextSync;
+}  // namespace vm::views
+
+namespace vm::shell::views {
 
 class MainView : public wxFrame {
   public:
@@ -35,9 +37,6 @@ class MainView : public wxFrame {
 
     // Mirrors the model into the widgets.
     void Sync();
-    // Clicks the command button of a label (as the user would); false when
-    // there is none or it is disabled. Used by the program's self-test walk.
-    bool PressButton(const std::string& label);
     // What a text widget shows: "txtTitle", "txtArticle", "txtVerifyTitle", "txtVerifyContents".
     std::string WidgetText(const std::string& box) const;
     // Whether the verify page (rather than the input panels) is shown.
@@ -45,7 +44,7 @@ class MainView : public wxFrame {
 
   private:
     void Build();
-    CommandButton* Button(wxWindow* parent, const char* label, const char* image,
+    vm::views::CommandButton* Button(wxWindow* parent, const char* label, const char* image,
                           const wxSize& size);
     void Forward(const std::function<void()>& f);
 
@@ -63,17 +62,17 @@ class MainView : public wxFrame {
     wxStaticText* lblConfiguration_ = nullptr;
     wxChoice* cmbCustomizationLevel_ = nullptr;
     wxChoice* cmbIgnoreWords_ = nullptr;
-    wxListCtrl* lstIgnoreWords_ = nullptr;
+    vm::views::ListViewCtrl* lstIgnoreWords_ = nullptr;
     wxCheckBox* chkTidy_ = nullptr;          // the tidy step's check box
     wxStaticText* lblUniqueness_ = nullptr;  // the verify page's uniqueness line
     wxFrame* wait_ = nullptr;
     struct Bound {
-        CommandButton* button;
+        vm::views::CommandButton* button;
         const char* label;
         const char* image;
     };
     std::vector<Bound> buttons_;
-    std::vector<std::unique_ptr<TextSync>> texts_;
+    std::vector<std::unique_ptr<vm::views::TextSync>> texts_;
     std::vector<std::pair<std::string, wxTextCtrl*>> textWidgets_;
 };
 

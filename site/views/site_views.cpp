@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "export/views/form_dialog.h"
+#include "controls/wx/form_dialog.h"
 #include "site/frm_edit_template.h"
 #include "site/frm_preview.h"
 #include "site/frm_save_pages.h"

@@ -7,8 +7,8 @@
 #include <wx/textctrl.h>
 #include <wx/webview.h>
 
-#include "shell/views/command_button.h"
-#include "shell/views/text_sync.h"
+#include "controls/wx/command_button.h"
+#include "controls/wx/text_sync.h"
 #include "sources/frm_open_url.h"
 
 namespace vm::sources::views {
@@ -34,8 +34,8 @@ OpenUrlView::OpenUrlView(wxWindow* parent, frmOpenURL& model)
     auto* url =
         new wxTextCtrl(top, wxID_ANY, "", wxDefaultPosition, wxSize(520, -1), wxTE_PROCESS_ENTER);
     row->Add(url, 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
-    get_ = new shell::views::CommandButton(top, model.lblGet.caption, wxSize(130, 30),
-                                           shell::views::SmallButtonImages(), model.cmdGet.picture);
+    get_ = new vm::views::CommandButton(top, model.lblGet.caption, wxSize(130, 30),
+                                           vm::views::SmallButtonImages(), model.cmdGet.picture);
     row->Add(get_, 0, wxALL, 4);
     ts->Add(row, 0, wxEXPAND);
     ts->Add(new wxStaticText(top, wxID_ANY, W(model.lblNote.caption)), 0, wxALL, 4);
@@ -49,7 +49,7 @@ OpenUrlView::OpenUrlView(wxWindow* parent, frmOpenURL& model)
     status_ = new wxStaticText(this, wxID_ANY, "");  // the status bar's panel "msg"
     root->Add(status_, 0, wxEXPAND | wxALL, 4);
     SetSizer(root);
-    url_ = std::make_unique<shell::views::TextSync>(url, model_.txturl);
+    url_ = std::make_unique<vm::views::TextSync>(url, model_.txturl);
 
     auto act = [this](auto&& f) {
         f();

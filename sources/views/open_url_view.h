@@ -16,10 +16,10 @@ class wxStaticText;
 namespace vm::sources {
 class frmOpenURL;
 }
-namespace vm::shell::views {
+namespace vm::views {
 class CommandButton;
 class TextSync;
-}  // namespace vm::shell::views
+}  // namespace vm::views
 
 namespace vm::sources::views {
 
@@ -41,8 +41,8 @@ class OpenUrlView : public wxDialog {
     wxWebView* browser_ = nullptr;
     wxGauge* progress_ = nullptr;
     wxStaticText* status_ = nullptr;
-    shell::views::CommandButton* get_ = nullptr;
-    std::unique_ptr<shell::views::TextSync> url_;
+    vm::views::CommandButton* get_ = nullptr;
+    std::unique_ptr<vm::views::TextSync> url_;
     int navigateSeen_ = 0;
     int stopSeen_ = 0;
     bool ending_ = false;

@@ -8,7 +8,6 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
-#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/wx.h>
@@ -18,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controls/wx/list_view_ctrl.h"
 #include "engine/config_page.h"
 #include "engine/engine.h"
 #include "platform/fake/fake_page_fetch_service.h"
@@ -114,11 +114,11 @@ TEST(SynonymViews, FrameMirrorsTheModelAndConfirmDialogIsModal) {
                 if (!d || !d->IsModal()) continue;
                 ++dialogs;
                 EXPECT_EQ(d->GetTitle(), "Quick: confirm suggestions");
-                std::vector<wxListCtrl*> lists;
+                std::vector<vm::views::ListViewCtrl*> lists;
                 Collect(d, lists);
                 ASSERT_EQ(lists.size(), 1u);
-                EXPECT_EQ(lists[0]->GetItemCount(), 1);
-                EXPECT_EQ(lists[0]->GetItemText(0, 1), "fast, rapid");
+                EXPECT_EQ(lists[0]->RowCount(), 1);
+                EXPECT_EQ(lists[0]->CellText(0, 1), "fast, rapid");
                 Screenshot(d, "confirm_window");
                 d->Close();
             }
@@ -136,18 +136,20 @@ TEST(SynonymViews, FrameMirrorsTheModelAndConfirmDialogIsModal) {
         EXPECT_EQ(dialogs, 1);
         EXPECT_TRUE(frame->IsShown());
 
-        std::vector<wxListCtrl*> lists;
+        std::vector<vm::views::ListViewCtrl*> lists;
         Collect(frame, lists);
         ASSERT_EQ(lists.size(), 2u);
-        EXPECT_EQ(lists[0]->GetItemCount(), model.lstSuggestions[0].Count());
-        EXPECT_EQ(lists[1]->GetItemCount(), model.lstSuggestions[1].Count());
-        EXPECT_EQ(lists[0]->GetItemText(2, 0), "brown");
-        EXPECT_EQ(lists[0]->GetItemText(2, 1), "tan, dark");
+        EXPECT_EQ(lists[0]->RowCount(), model.lstSuggestions[0].Count());
+        EXPECT_EQ(lists[1]->RowCount(), model.lstSuggestions[1].Count());
+        EXPECT_EQ(lists[0]->CellText(2, 0), "brown");
+        EXPECT_EQ(lists[0]->CellText(2, 1), "tan, dark");
         EXPECT_EQ(model.lstSuggestions[0].Item(1).SubItem(1), "")
             << "the dialog was closed: nothing delivered";
 
         // Selecting a row through the list reaches the model; typing reaches the row.
-        lists[0]->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        lists[0]->Select(lists[0]->ItemOfRow(2));
+        wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, lists[0], lists[0]->ItemOfRow(2));
+        lists[0]->ProcessWindowEvent(select);
         wxYield();
         EXPECT_EQ(model.lblItem.caption, "3");
         std::vector<wxTextCtrl*> texts;

@@ -10,7 +10,7 @@
 
 #include "controls/controls.h"
 
-namespace vm::shell::views {
+namespace vm::views {
 
 class TextSync {
   public:
@@ -32,4 +32,4 @@ std::string ToLf(const std::string& s);
 // Text with every LF (not already after a CR) turned into CR LF.
 std::string ToCrLf(const std::string& s);
 
-}  // namespace vm::shell::views
+}  // namespace vm::views

@@ -12,13 +12,9 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "controls/wx/text_sync.h"
 
 namespace vm::views {
-
-// Text with CR LF and lone CR as LF.
-std::string ToLf(const std::string& s);
-// Text with every LF (not already after a CR) as CR LF.
-std::string ToCrLf(const std::string& s);
 
 // A set of widget-to-control bindings refreshed together.
 class ModelSync {

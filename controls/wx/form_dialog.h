@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "export/views/model_sync.h"
+#include "controls/wx/model_sync.h"
 
 namespace vm::views {
 

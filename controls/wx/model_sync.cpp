@@ -1,16 +1,6 @@
-#include "export/views/model_sync.h"
-
-#include "common/text.h"
+#include "controls/wx/model_sync.h"
 
 namespace vm::views {
-
-std::string ToLf(const std::string& s) {
-    return text::ReplaceAll(text::ReplaceAll(s, "\r\n", "\n"), "\r", "\n");
-}
-
-std::string ToCrLf(const std::string& s) {
-    return text::ReplaceAll(ToLf(s), "\n", "\r\n");
-}
 
 void ModelSync::Text(wxTextCtrl* w, controls::TextBox& box) {
     w->Bind(wxEVT_TEXT, [w, &box](wxCommandEvent&) {

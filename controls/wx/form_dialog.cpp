@@ -1,4 +1,4 @@
-#include "export/views/form_dialog.h"
+#include "controls/wx/form_dialog.h"
 
 #include <wx/font.h>
 

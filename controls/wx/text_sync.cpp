@@ -1,6 +1,6 @@
-#include "shell/views/text_sync.h"
+#include "controls/wx/text_sync.h"
 
-namespace vm::shell::views {
+namespace vm::views {
 
 namespace {
 wxString W(const std::string& s) {
@@ -57,4 +57,4 @@ void TextSync::Sync() {
     first_ = false;
 }
 
-}  // namespace vm::shell::views
+}  // namespace vm::views

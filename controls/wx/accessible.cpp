@@ -1,0 +1,29 @@
+#include "controls/wx/accessible.h"
+
+#include <gtk/gtk.h>
+#include <wx/window.h>
+
+namespace vm::views {
+
+namespace {
+
+void Name(GtkWidget* widget, const std::string& name, const std::string& description) {
+    if (!widget) return;
+    AtkObject* a = gtk_widget_get_accessible(widget);
+    if (!a) return;
+    atk_object_set_name(a, name.c_str());
+    if (!description.empty()) atk_object_set_description(a, description.c_str());
+}
+
+}  // namespace
+
+void SetAccessibleName(wxWindow* w, const std::string& name, const std::string& description) {
+    if (!w) return;
+    GtkWidget* handle = static_cast<GtkWidget*>(w->GetHandle());
+    if (!handle) return;
+    Name(handle, name, description);
+    // A list or text view lives inside a scrolled window: name the view too.
+    if (GTK_IS_SCROLLED_WINDOW(handle)) Name(gtk_bin_get_child(GTK_BIN(handle)), name, description);
+}
+
+}  // namespace vm::views
