@@ -337,7 +337,12 @@ void MainView::Sync() {
     // The banner follows the model's navigation requests.
     if (bannerSeen_ != m.WebBrowser1.navigateRequests) {
         bannerSeen_ = m.WebBrowser1.navigateRequests;
-        if (!m.WebBrowser1.locationURL.empty()) banner_->LoadURL(W(m.WebBrowser1.locationURL));
+        // No banner page (none set, or a blank page): the band's space goes
+        // to the window rather than showing an empty white strip.
+        const std::string& url = m.WebBrowser1.locationURL;
+        const bool blank = url.empty() || url == "about:blank";
+        if (!blank) banner_->LoadURL(W(url));
+        show(banner_, !blank && m.WebBrowser1.visible);
     }
 
     if (relayout) Layout();

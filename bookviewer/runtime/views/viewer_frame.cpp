@@ -238,6 +238,7 @@ void ViewerFrame::BuildToolBar() {
         toolbar_->SetToolLongHelp(id, W(CommandStatusText(id)));  // fly-by status text
     }
     toolbar_->Realize();
+    toolbar_->Bind(wxEVT_SIZE,[this](wxSizeEvent&e){e.Skip(); fprintf(stderr,"DBG tb size %d %d frame %d %d\n",e.GetSize().x,e.GetSize().y,GetSize().x,GetSize().y);});
 }
 
 void ViewerFrame::InitialUpdate() {
