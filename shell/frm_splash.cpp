@@ -9,7 +9,6 @@ frmSplash::frmSplash(frmMain& main, const platform::Services& services)
     : main_(main), services_(services) {
     lblProduct.caption = engine::kAppTitle;
     lblLoading.caption = "Please wait, loading Verbamill ...";
-    lblInternet.caption = "Please make sure that you are connected to the internet.";
     Timer1.intervalMs = 3000;
 }
 
@@ -24,7 +23,13 @@ void frmSplash::Form_Load() {
     main_.engine.bCancelled = true;
     const std::string ini = SettingsFilePath(main_.AppFolder());
     sSupportUrl = ReadINISetting("URL", "SupportUrl", ini);
-    lblSupport.caption = "Please contact " + sSupportUrl + " in case of any problems.";
+    // Lines without a value are left out: no contact, no "Please contact  in
+    // case ..."; the offline thesaurus (no search address) needs no internet.
+    lblSupport.caption =
+        sSupportUrl.empty() ? "" : "Please contact " + sSupportUrl + " in case of any problems.";
+    lblInternet.caption = ReadINISetting("URL", "ThesaurusUrl", ini).empty()
+                              ? ""
+                              : "Please make sure that you are connected to the internet.";
     lblCompanyNM.caption = ReadINISetting("COMPANY", "CompanyName", ini);
     lblWebSiteURL.caption = ReadINISetting("URL", "WebSiteUrl", ini);
     // 2. the main window, loaded but not shown

@@ -87,8 +87,10 @@ void frmMain::ProcessArticle() {
         return;
     }
 
-    // 5. done: the window stays open for the user's review
+    // 5. done: the window stays open for the user's review, under its own
+    // caption rather than "Getting alternatives for " and the last (blank) token
     s.pctStatus.visible = false;
+    s.caption = synonyms::kSuggestionsCaption;
     s.Refresh();
 }
 

@@ -25,6 +25,9 @@ namespace vm::synonyms {
 // Pure blue, the colour of rows whose alternatives came from their word file.
 inline constexpr std::uint32_t kWordFileColour = 0x0000FF;
 
+// The suggestions window's own caption, shown when no token is arriving.
+inline constexpr const char* kSuggestionsCaption = "Confirm Suggestions";
+
 class frmSuggestions {
   public:
     // A window on engine (tokens, word filter, store, generator, bCancelled),
@@ -106,7 +109,7 @@ class frmSuggestions {
     // The engine this window works on.
     engine::Engine& Engine() { return engine_; }
 
-    std::string caption = "Confirm Suggestions";  // window title
+    std::string caption = kSuggestionsCaption;  // window title
     bool visible = false;                         // shown
     bool enabled = true;  // accepts input (off while "Get Suggenstion" runs)
 

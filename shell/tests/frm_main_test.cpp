@@ -112,6 +112,7 @@ TEST_F(FrmMainTest, NextOkGoBackWalksTheStages) {
               static_cast<int>(main->engine.sContentWords.size()));
     EXPECT_TRUE(suggestions->visible);
     EXPECT_FALSE(suggestions->pctStatus.visible);
+    EXPECT_EQ(suggestions->caption, "Confirm Suggestions");
     EXPECT_EQ(suggestions->SSTab1.tab, 1);
     EXPECT_FALSE(main->visible);
     EXPECT_FALSE(main->engine.bCancelled);

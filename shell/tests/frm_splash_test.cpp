@@ -8,7 +8,7 @@ class FrmSplashTest : public ShellFixture {};
 TEST_F(FrmSplashTest, LoadsTheMainWindowAndShowsItWhenTheTimerFires) {
     WriteFile("SETTINGS.INI",
               "[url]\nsupporturl=help@example.com\nWebSiteUrl = www.example.com \n"
-              "BANNER_URL=http://127.0.0.1:9/b\n[COMPANY]\nCompanyName=Example Ltd\n");
+              "BANNER_URL=http://127.0.0.1:9/b\nThesaurusUrl=http://127.0.0.1:9/search?q=\n[COMPANY]\nCompanyName=Example Ltd\n");
     MakeMain();
     main->loaded = false;
     main->engine.bCancelled = false;
@@ -49,7 +49,9 @@ TEST_F(FrmSplashTest, WithoutSettingsFileTheTextsAreEmpty) {
     MakeMain();
     vm::shell::frmSplash splash(*main, fakes.services);
     splash.Form_Load();
-    EXPECT_EQ(splash.lblSupport.caption, "Please contact  in case of any problems.");
+    // No contact and the offline thesaurus: neither line is shown half empty.
+    EXPECT_EQ(splash.lblSupport.caption, "");
+    EXPECT_EQ(splash.lblInternet.caption, "");
     EXPECT_EQ(splash.lblCompanyNM.caption, "");
     EXPECT_EQ(splash.lblWebSiteURL.caption, "");
     EXPECT_EQ(main->WebBrowser1.locationURL, "");

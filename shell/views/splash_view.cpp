@@ -35,7 +35,7 @@ SplashView::SplashView(frmSplash& model)
     };
     text(model.lblProduct.caption, 32, true);
     text(model.lblLoading.caption, 11, false);
-    text(model.lblInternet.caption, 10, false);
+    internet_ = text(model.lblInternet.caption, 10, false);
     support_ = text("", 10, false);
     company_ = text("", 10, true);
     web_ = text("", 10, false);
@@ -45,9 +45,15 @@ SplashView::SplashView(frmSplash& model)
 
 void SplashView::Sync() {
     if (destroying_) return;
-    support_->SetLabel(W(model_.lblSupport.caption));
-    company_->SetLabel(W(model_.lblCompanyNM.caption));
-    web_->SetLabel(W(model_.lblWebSiteURL.caption));
+    // A line with nothing to say takes no room.
+    auto line = [](wxStaticText* t, const std::string& caption) {
+        t->SetLabel(W(caption));
+        t->Show(!caption.empty());
+    };
+    line(internet_, model_.lblInternet.caption);
+    line(support_, model_.lblSupport.caption);
+    line(company_, model_.lblCompanyNM.caption);
+    line(web_, model_.lblWebSiteURL.caption);
     Layout();
     if (model_.closed) {
         destroying_ = true;

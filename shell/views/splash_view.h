@@ -21,6 +21,7 @@ class SplashView : public wxFrame {
 
   private:
     frmSplash& model_;
+    wxStaticText* internet_ = nullptr;
     wxStaticText* support_ = nullptr;
     wxStaticText* company_ = nullptr;
     wxStaticText* web_ = nullptr;
