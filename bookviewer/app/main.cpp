@@ -43,6 +43,7 @@
 #include "bookviewer/runtime/viewer_browser_model.h"
 #include "bookviewer/runtime/viewer_script_host.h"
 #include "bookviewer/runtime/views/viewer_frame.h"
+#include "bookviewer/runtime/views/web_data_folder.h"
 #include "bookviewer/script/expander.h"
 #include "bookviewer/script/interpreter.h"
 #include "bookviewer/script/plugin_host.h"
@@ -272,6 +273,13 @@ bool ViewerApp::CreateFrameAndView() {
         host_->Attach(nullptr, nullptr);
         frame_ = nullptr;
     };
+    // The web engine's website data and cache live in the extraction folder
+    // and go with it at exit.
+    if (const std::string folder = start.Folder().Path(); !folder.empty()) {
+        const std::string web = folder + "_bookviewer_web";
+        views::KeepWebDataIn(web);
+        TheTempRegistry().AddTree(web);
+    }
     frame_ = new views::ViewerFrame(*frameModel_, make, std::move(hooks));
     host_->Attach(&frame_->Model(), frame_);
     SetTopWindow(frame_);

@@ -10,6 +10,9 @@ set -u
 viewer=$1
 bookpack=$2
 tmp=$(mktemp -d)
+# A session bus of the test's own (see viewer_gui_no_book.sh).
+session=(dbus-run-session --)
+command -v dbus-run-session >/dev/null || session=()
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/pages/sub" "$tmp/area" "$tmp/home"
 cat >"$tmp/pages/index.html" <<'HTML'
@@ -41,7 +44,7 @@ INI
 chapter_url() { echo "file://$tmp/area/bookviewer-$(id -u)/Smoke%20Book/sub/chapter.html"; }
 run() {
     TMPDIR=$tmp/area HOME=$tmp/home XDG_RUNTIME_DIR= XDG_CONFIG_HOME=$tmp/home/.config \
-        BOOKVIEWER_AUTOQUIT=1 BOOKVIEWER_TEST_STEPS="${1/CHAPTER/$(chapter_url)}" timeout 40 xvfb-run -a -n $((100 + RANDOM % 800)) "$tmp/book" "${@:2}" 2>&1
+        BOOKVIEWER_AUTOQUIT=1 BOOKVIEWER_TEST_STEPS="${1/CHAPTER/$(chapter_url)}" timeout 40 "${session[@]}" xvfb-run -a -n $((100 + RANDOM % 800)) "$tmp/book" "${@:2}" 2>&1
 }
 out=$(run "search:fox;index;go:CHAPTER;pause;about")
 rc=$?

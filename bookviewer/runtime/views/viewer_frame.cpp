@@ -238,7 +238,6 @@ void ViewerFrame::BuildToolBar() {
         toolbar_->SetToolLongHelp(id, W(CommandStatusText(id)));  // fly-by status text
     }
     toolbar_->Realize();
-    toolbar_->Bind(wxEVT_SIZE,[this](wxSizeEvent&e){e.Skip(); fprintf(stderr,"DBG tb size %d %d frame %d %d\n",e.GetSize().x,e.GetSize().y,GetSize().x,GetSize().y);});
 }
 
 void ViewerFrame::InitialUpdate() {
@@ -308,6 +307,10 @@ void ViewerFrame::SizeAndShow(const BookMemory* memory) {
         SetSize(p.x, p.y, p.width, p.height);
     else if (p.defaultSize && p.mode == ShowMode::Normal)
         Centre();
+    // Fixing the client size before the first show keeps wxGTK from laying out
+    // the bars in a window of a few pixels while it waits for the window
+    // manager's frame size (GTK then complains about the toolbar on stderr).
+    SetClientSize(GetClientSize());
     Show();
     if (p.mode == ShowMode::Minimised) Iconize(true);
     if (p.mode == ShowMode::Maximised) Maximize(true);
