@@ -324,21 +324,70 @@ std::string DarkModeScript(bool on) {
            ");";
 }
 
+std::string MenuLabel(int id) {
+    switch (id) {
+        case kCmdPrint:
+            return "&Print\tCtrl+P";
+        case kCmdExit:
+            return "E&xit\tCtrl+Q";
+        case kCmdCopy:
+            return "&Copy\tCtrl+C";
+        case kCmdSelectAll:
+            return "Select &all\tCtrl+A";
+        case kCmdFind:
+            return "&Find\tCtrl+F";
+        case kCmdNextHit:
+            return "&Next hit\tF3";
+        case kCmdPrevHit:
+            return "&Previous hit\tShift+F3";
+        case kCmdToggleToolbar:
+            return "&Toolbar";
+        case kCmdToggleStatusBar:
+            return "&Status bar";
+        case kCmdDarkPages:
+            return "&Dark pages\tCtrl+D";
+        case kCmdTextLargest:
+            return "Lar&gest\tCtrl+5";
+        case kCmdTextLarger:
+            return "&Larger\tCtrl+4";
+        case kCmdTextMedium:
+            return "&Medium\tCtrl+3";
+        case kCmdTextSmaller:
+            return "&Smaller\tCtrl+2";
+        case kCmdTextSmallest:
+            return "Sm&allest\tCtrl+1";
+        case kCmdRefresh:
+            return "&Refresh\tF5";
+        case kCmdStop:
+            return "St&op\tEsc";
+        case kCmdBack:
+            return "&Back\tAlt+Left";
+        case kCmdForward:
+            return "&Forward\tAlt+Right";
+        case kCmdHome:
+            return "&Home\tAlt+Home";
+        case kCmdSearch:
+            return "&Search\tCtrl+Shift+F";
+        case kCmdIndex:
+            return "&Index\tCtrl+I";
+        case kCmdTopics:
+            return "&Topics\tCtrl+T";
+        case kCmdAbout:
+            return "&About\tF1";
+        default:
+            return CommandLabel(id);
+    }
+}
+
 const std::vector<MenuEntry>& MenuBar() {
     auto cmd = [](int id, bool checkable = false) {
         MenuEntry e;
         e.id = id;
-        e.label = CommandLabel(id);
+        e.label = MenuLabel(id);
         e.checkable = checkable;
         return e;
     };
     auto sep = [] { return MenuEntry{}; };
-    // A command with its keyboard shortcut after a tab.
-    auto accel = [&cmd](int id, const char* keys) {
-        MenuEntry e = cmd(id);
-        e.label += std::string("\t") + keys;
-        return e;
-    };
     auto sub = [](std::string label, std::vector<MenuEntry> items) {
         MenuEntry e;
         e.label = std::move(label);
@@ -347,13 +396,13 @@ const std::vector<MenuEntry>& MenuBar() {
     };
     static const std::vector<MenuEntry> bar = {
         sub("&File", {cmd(kCmdPrint), sep(), cmd(kCmdExit)}),
-        sub("&Edit", {cmd(kCmdCopy), cmd(kCmdSelectAll), sep(), cmd(kCmdFind),
-                      accel(kCmdNextHit, "F3"), accel(kCmdPrevHit, "Shift+F3")}),
+        sub("&Edit", {cmd(kCmdCopy), cmd(kCmdSelectAll), sep(), cmd(kCmdFind), cmd(kCmdNextHit),
+                      cmd(kCmdPrevHit)}),
         sub("&View", {cmd(kCmdToggleToolbar, true), cmd(kCmdToggleStatusBar, true), sep(),
                       cmd(kCmdDarkPages, true), sep(),
-                      sub("Text size", {cmd(kCmdTextLargest, true), cmd(kCmdTextLarger, true),
-                                        cmd(kCmdTextMedium, true), cmd(kCmdTextSmaller, true),
-                                        cmd(kCmdTextSmallest, true)}),
+                      sub("Text si&ze", {cmd(kCmdTextLargest, true), cmd(kCmdTextLarger, true),
+                                         cmd(kCmdTextMedium, true), cmd(kCmdTextSmaller, true),
+                                         cmd(kCmdTextSmallest, true)}),
                       sep(), cmd(kCmdRefresh), cmd(kCmdStop)}),
         sub("&Go", {cmd(kCmdBack), cmd(kCmdForward), cmd(kCmdHome), sep(), cmd(kCmdSearch),
                     cmd(kCmdIndex), cmd(kCmdTopics)}),

@@ -142,6 +142,9 @@ struct MenuEntry {
     std::vector<MenuEntry> items;  // submenu entries (non-empty for a submenu)
     bool checkable = false;        // shows a check mark
 };
+// A command's menu text: its label with a mnemonic ('&' before the letter)
+// and, after a tab, its keyboard shortcut (none for the two bar toggles).
+std::string MenuLabel(int id);
 // The menu bar: File, Edit, View, Go, Help.
 const std::vector<MenuEntry>& MenuBar();
 

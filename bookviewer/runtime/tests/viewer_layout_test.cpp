@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "bookviewer/runtime/viewer_layout.h"
 
 namespace bv::viewer {
@@ -104,6 +111,51 @@ TEST(Progress, BarPlacement) {
     EXPECT_EQ(narrow->width, 36);
     EXPECT_FALSE(ProgressBarSpan(0, 133, 100, 7));  // 19 pixels remain
     EXPECT_TRUE(ProgressBarSpan(0, 134, 100, 7));   // 20 pixels remain
+}
+
+// Every command of the toolbar, the text sizes and the hit and page commands
+// sit in the menu with a shortcut; each menu has distinct mnemonics, and no
+// shortcut is used twice.
+TEST(Menu, EveryCommandIsReachableByKeyboard) {
+    std::map<int, std::string> inMenu;  // id -> menu text
+    std::map<std::string, int> shortcuts;
+    std::function<void(const std::vector<MenuEntry>&)> walk = [&](const std::vector<MenuEntry>& items) {
+        std::set<char> mnemonics;
+        for (const MenuEntry& e : items) {
+            if (e.id == 0 && e.items.empty()) continue;  // separator
+            const auto amp = e.label.find('&');
+            ASSERT_NE(amp, std::string::npos) << e.label;
+            const char m = static_cast<char>(std::tolower(static_cast<unsigned char>(e.label[amp + 1])));
+            EXPECT_TRUE(mnemonics.insert(m).second) << "mnemonic used twice: " << e.label;
+            if (!e.items.empty()) {
+                walk(e.items);
+                continue;
+            }
+            inMenu[e.id] = e.label;
+            const auto tab = e.label.find('\t');
+            if (tab != std::string::npos) ++shortcuts[e.label.substr(tab + 1)];
+        }
+    };
+    walk(MenuBar());
+    std::vector<int> needShortcut = ToolbarCommands();
+    needShortcut.insert(needShortcut.end(), {kCmdSelectAll, kCmdExit, kCmdNextHit, kCmdPrevHit,
+                                             kCmdDarkPages, kCmdTextLargest, kCmdTextLarger,
+                                             kCmdTextMedium, kCmdTextSmaller, kCmdTextSmallest});
+    for (const int id : needShortcut) {
+        if (id == kCmdTextSizeMenu) {
+            // The toolbar's popup; the menu holds the five sizes instead.
+            continue;
+        }
+        ASSERT_TRUE(inMenu.count(id)) << CommandLabel(id) << " is not in the menu";
+        EXPECT_NE(inMenu[id].find('\t'), std::string::npos) << inMenu[id] << " has no shortcut";
+    }
+    for (const auto& [keys, uses] : shortcuts) EXPECT_EQ(uses, 1) << keys;
+    // The visible text of a menu item is the command's label.
+    for (const auto& [id, label] : inMenu) {
+        std::string shown = label.substr(0, label.find('\t'));
+        shown.erase(shown.find('&'), 1);
+        EXPECT_EQ(shown, CommandLabel(id));
+    }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
+#include <gtk/gtk.h>
+
 namespace bv::viewer::views {
 
 namespace {
@@ -172,7 +174,7 @@ ViewerFrame::ViewerFrame(
     BuildMenu();
     BuildToolBar();
 
-    web_ = wxWebView::New(this, wxID_ANY, "about:blank");
+    web_ = wxWebView::New(this, wxID_ANY, wxString());
     web_->EnableContextMenu(false);
     web_->AddScriptMessageHandler(kHostChannel);
     web_->AddUserScript(W(PageScript()), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
@@ -190,8 +192,18 @@ ViewerFrame::ViewerFrame(
     Bind(wxEVT_MENU_HIGHLIGHT, &ViewerFrame::OnMenuHighlight, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
+        FitToolBar();
         PlaceGauge();
     });
+
+    // Stop follows the web view's own loading state: wxWebView's busy flag is
+    // set by every navigation request, also by those of frames inside the
+    // page and by vetoed ones, and some of them never clear it again.
+    if (auto* view = static_cast<GObject*>(web_->GetNativeBackend()); view != nullptr) {
+        g_signal_connect_swapped(view, "notify::is-loading",
+                                 G_CALLBACK(+[](ViewerFrame* self) { self->LoadingChanged(); }),
+                                 this);
+    }
 
     model_ = makeModel(*this);
     frame_.changed = [this] { MirrorFrame(); };
@@ -201,6 +213,10 @@ ViewerFrame::ViewerFrame(
 
 ViewerFrame::~ViewerFrame() {
     frame_.changed = nullptr;
+    if (web_ != nullptr) {
+        if (auto* view = static_cast<GObject*>(web_->GetNativeBackend()); view != nullptr)
+            g_signal_handlers_disconnect_by_data(view, this);
+    }
     if (menuBar_ != nullptr && GetMenuBar() != menuBar_) delete menuBar_;
 }
 
@@ -234,10 +250,65 @@ void ViewerFrame::BuildToolBar() {
     toolbar_ = CreateToolBar(style);
     for (const int id : frame_.toolbarButtons) {
         const wxBitmap bmp = wxArtProvider::GetBitmap(ArtFor(id), wxART_TOOLBAR);
-        toolbar_->AddTool(id, W(frame_.ButtonLabel(id)), bmp, W(CommandLabel(id)), wxITEM_NORMAL);
+        // Every button carries its label, shown or not: it is the button's
+        // name for screen readers.
+        toolbar_->AddTool(id, W(CommandLabel(id)), bmp, W(CommandLabel(id)), wxITEM_NORMAL);
         toolbar_->SetToolLongHelp(id, W(CommandStatusText(id)));  // fly-by status text
     }
     toolbar_->Realize();
+
+    // Each button as wide as its own label (not all as wide as the widest),
+    // and named in the accessibility tree also when only its icon shows.
+    GtkWidget* bar = NativeToolbar();
+    if (bar == nullptr) return;
+    // Narrow side padding, so that the labelled buttons fit in less room.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "button { padding-left: 2px; padding-right: 2px; }", -1,
+                                    nullptr);
+    const int n = gtk_toolbar_get_n_items(GTK_TOOLBAR(bar));
+    for (int i = 0; i < n && i < static_cast<int>(frame_.toolbarButtons.size()); ++i) {
+        GtkToolItem* item = gtk_toolbar_get_nth_item(GTK_TOOLBAR(bar), i);
+        gtk_tool_item_set_homogeneous(item, FALSE);
+        const std::string label = CommandLabel(frame_.toolbarButtons[static_cast<std::size_t>(i)]);
+        GtkWidget* button = gtk_bin_get_child(GTK_BIN(item));
+        if (button == nullptr) continue;
+        atk_object_set_name(gtk_widget_get_accessible(button), label.c_str());
+        gtk_style_context_add_provider(gtk_widget_get_style_context(button),
+                                       GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(css);
+    if (frame_.toolbarText) {
+        // The room the buttons need with their labels below the icons.
+        gtk_toolbar_set_style(GTK_TOOLBAR(bar), GTK_TOOLBAR_BOTH);
+        int minimum = 0, natural = 0;
+        if (frame_.toolbarPlacement.vertical)
+            gtk_widget_get_preferred_height(bar, &minimum, &natural);
+        else
+            gtk_widget_get_preferred_width(bar, &minimum, &natural);
+        textLength_ = natural;
+    }
+}
+
+GtkWidget* ViewerFrame::NativeToolbar() const {
+    // wxGTK puts its GtkToolbar inside an event box.
+    GtkWidget* w = toolbar_ != nullptr ? toolbar_->GetHandle() : nullptr;
+    if (w != nullptr && !GTK_IS_TOOLBAR(w) && GTK_IS_BIN(w)) w = gtk_bin_get_child(GTK_BIN(w));
+    return w != nullptr && GTK_IS_TOOLBAR(w) ? w : nullptr;
+}
+
+void ViewerFrame::FitToolBar() {
+    // Labels show below the icons only when every button then fits; otherwise
+    // the toolbar shows icons only, so no command hides behind the overflow
+    // arrow (the menu holds every command with its label anyway).
+    if (toolbar_ == nullptr || !frame_.toolbarText || textLength_ <= 0) return;
+    const wxSize room = GetClientSize();
+    const int length = frame_.toolbarPlacement.vertical ? room.y : room.x;
+    const bool withText = length >= textLength_;
+    const long style = toolbar_->GetWindowStyleFlag();
+    if (((style & wxTB_TEXT) != 0) == withText) return;
+    toolbar_->SetWindowStyleFlag(withText ? (style | wxTB_TEXT) : (style & ~wxTB_TEXT));
+    CallAfter([this] { SendSizeEvent(); });
 }
 
 void ViewerFrame::InitialUpdate() {
@@ -375,7 +446,7 @@ bool ViewerFrame::IsEnabled(BrowserCommand command) const {
         case BrowserCommand::Refresh:
             return !web_->GetCurrentURL().empty();
         case BrowserCommand::Stop:
-            return web_->IsBusy();
+            return IsLoading();
         // Asking the web view whether it can copy runs a nested event loop, which
         // must not happen inside UI updates: copying is offered whenever a page is shown.
         case BrowserCommand::Copy:
@@ -386,6 +457,22 @@ bool ViewerFrame::IsEnabled(BrowserCommand command) const {
             return !web_->GetCurrentURL().empty();
     }
     return false;
+}
+
+bool ViewerFrame::IsLoading() const {
+    auto* view = static_cast<GObject*>(web_->GetNativeBackend());
+    if (view == nullptr) return web_->IsBusy();
+    gboolean loading = FALSE;
+    g_object_get(view, "is-loading", &loading, nullptr);
+    return loading != FALSE;
+}
+
+void ViewerFrame::LoadingChanged() {
+    if (closing_) return;
+    // The toolbar's Stop button is enabled or greyed at once, not at the next idle time.
+    CallAfter([this] {
+        if (!closing_) UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    });
 }
 
 std::string ViewerFrame::CurrentAddress() const {

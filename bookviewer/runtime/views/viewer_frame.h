@@ -20,6 +20,7 @@ class wxWebView;
 class wxWebViewEvent;
 class wxGauge;
 class wxToolBar;
+typedef struct _GtkWidget GtkWidget;
 
 namespace bv::viewer::views {
 
@@ -135,6 +136,10 @@ class ViewerFrame : public wxFrame,
     void OnPollTimer(wxTimerEvent& e);
     void OnMenuHighlight(wxMenuEvent& e);
     void PlaceGauge();
+    void FitToolBar();
+    GtkWidget* NativeToolbar() const;
+    bool IsLoading() const;
+    void LoadingChanged();
 
     MainFrameModel& frame_;
     std::unique_ptr<BrowserViewModel> model_;
@@ -148,6 +153,7 @@ class ViewerFrame : public wxFrame,
     std::string title_;
     std::string findText_;
     bool closing_ = false;
+    int textLength_ = 0;  // toolbar length the buttons need with their labels
 };
 
 }  // namespace bv::viewer::views
