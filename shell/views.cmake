@@ -32,4 +32,11 @@ if(VM_TESTS)
             --verbamill $<TARGET_FILE:verbamill> --source ${PROJECT_SOURCE_DIR}
             --artifacts ${CMAKE_BINARY_DIR}/gui-artifacts/verbamill)
   set_tests_properties(verbamill_gui_flows PROPERTIES LABELS gui TIMEOUT 300)
+  # The output windows (SQL, feed, spintax, site), the configuration page and
+  # the article sources (text file, web page), driven the same way.
+  add_test(NAME verbamill_gui_output_flows
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/verbamill_output_flows.py
+            --verbamill $<TARGET_FILE:verbamill> --source ${PROJECT_SOURCE_DIR}
+            --artifacts ${CMAKE_BINARY_DIR}/gui-artifacts/verbamill-output)
+  set_tests_properties(verbamill_gui_output_flows PROPERTIES LABELS gui TIMEOUT 300)
 endif()

@@ -5,6 +5,7 @@
 
 #include "export/frm_save_xml.h"
 #include "export/frm_sql.h"
+#include "controls/wx/accessible.h"
 #include "controls/wx/form_dialog.h"
 
 namespace vm::exporter::views {
@@ -12,6 +13,19 @@ namespace vm::exporter::views {
 using vm::views::FormDialog;
 
 namespace {
+// A labelled text row whose box is named with its label in the accessibility
+// tree, so a screen reader says what the box is for.
+wxTextCtrl* Row(FormDialog& d, const std::string& label, controls::TextBox& box) {
+    wxTextCtrl* t = d.AddTextRow(label, box);
+    vm::views::SetAccessibleName(t, label);
+    return t;
+}
+
+// Escape closes the window as its Cancel command does.
+void CancelOnEscape(FormDialog& d, wxButton* cancel) {
+    d.SetEscapeId(cancel->GetId());
+}
+
 // The "Skip repeated variants" row and the uniqueness line of the last export.
 void AddBatchRow(FormDialog& d, controls::CheckBox& skip, const controls::Label& line) {
     d.fields->Add(new wxStaticText(&d, wxID_ANY, ""), 0);
@@ -36,20 +50,19 @@ void AddBatchRow(FormDialog& d, controls::CheckBox& skip, const controls::Label&
 void ShowSqlWindow(wxWindow* parent, frmSql& m) {
     m.Form_Load();
     FormDialog d(parent, m.caption, m.lblBanner.caption);
-    auto* file = d.AddTextRow("File Name:", m.txtFileName);
-    d.AddTextRow("Table Name:", m.txtTableName);
-    d.AddTextRow("Title field name:", m.txtTitleFieldName);
-    d.AddTextRow("Article field name:", m.txtArticleFieldName);
-    d.AddTextRow("No. of article to insert:", m.txtnoarticletoinsert);
+    Row(d, "File Name:", m.txtFileName);
+    Row(d, "Table Name:", m.txtTableName);
+    Row(d, "Title field name:", m.txtTitleFieldName);
+    Row(d, "Article field name:", m.txtArticleFieldName);
+    Row(d, "No. of article to insert:", m.txtnoarticletoinsert);
     d.fields->Add(new wxStaticText(&d, wxID_ANY, "Statement style:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* style = new wxChoice(&d, wxID_ANY);
     d.fields->Add(style, 1, wxEXPAND);
     d.sync.Choice(style, m.cmbSqlStyle);
     AddBatchRow(d, m.chkSkipRepeats, m.lblUniqueness);
-    (void)file;
     d.AddCommand(m.lblBrowse.caption, [&m] { m.lblBrowse_Click(); });
     d.AddCommand(m.cmdSave.caption, [&m] { m.cmdSave_Click(); })->SetDefault();
-    d.AddCommand(m.cmdcancel.caption, [&m] { m.cmdcancel_Click(); });
+    CancelOnEscape(d, d.AddCommand(m.cmdcancel.caption, [&m] { m.cmdcancel_Click(); }));
     d.isClosed = [&m] { return m.closed; };
     d.AfterEvent();
     d.Fit();
@@ -59,14 +72,14 @@ void ShowSqlWindow(wxWindow* parent, frmSql& m) {
 void ShowSaveXmlWindow(wxWindow* parent, frmSaveXml& m) {
     m.Form_Load();
     FormDialog d(parent, m.caption, m.lblBanner.caption);
-    d.AddTextRow("File Name:", m.txtFileName);
-    d.AddTextRow("No. of record:", m.txtnoofrecord);
-    d.AddTextRow("URL:", m.txturl);
-    d.AddTextRow("No of characters in description:", m.txtnoofchr);
+    Row(d, "File Name:", m.txtFileName);
+    Row(d, "No. of record:", m.txtnoofrecord);
+    Row(d, "URL:", m.txturl);
+    Row(d, "No of characters in description:", m.txtnoofchr);
     AddBatchRow(d, m.chkSkipRepeats, m.lblUniqueness);
     d.AddCommand(m.lblBrowse.caption, [&m] { m.lblBrowse_Click(); });
     d.AddCommand(m.cmdSave.caption, [&m] { m.cmdSave_Click(); })->SetDefault();
-    d.AddCommand(m.cmdcancel.caption, [&m] { m.cmdcancel_Click(); });
+    CancelOnEscape(d, d.AddCommand(m.cmdcancel.caption, [&m] { m.cmdcancel_Click(); }));
     d.isClosed = [&m] { return m.closed; };
     d.AfterEvent();
     d.Fit();

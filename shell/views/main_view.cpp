@@ -149,10 +149,12 @@ void MainView::Build() {
         auto* s = new wxBoxSizer(wxVERTICAL);
         s->Add(Text(picture1_, model_.lblTitle.caption, 0, true), 0, wxLEFT | wxTOP, 4);
         auto* title = new wxTextCtrl(picture1_, wxID_ANY);
+        vm::views::SetAccessibleName(title, model_.lblTitle.caption);
         s->Add(title, 0, wxEXPAND | wxALL, 4);
         s->Add(Text(picture1_, model_.lblContents.caption, 0, true), 0, wxLEFT, 4);
         auto* article = new wxTextCtrl(picture1_, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 260),
                                        wxTE_MULTILINE);
+        vm::views::SetAccessibleName(article, model_.lblContents.caption);
         s->Add(article, 1, wxEXPAND | wxALL, 4);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(Button(picture1_, "cmdBrowseTextFile", "imgBrowseFile", wxSize(140, 32)), 0, wxALL,
@@ -202,6 +204,7 @@ void MainView::Build() {
         auto* left = new wxBoxSizer(wxVERTICAL);
         left->Add(Text(picture2_, c.lblAddNewWord.caption, 0, true), 0, wxBOTTOM, 2);
         auto* word = new wxTextCtrl(picture2_, wxID_ANY);
+        vm::views::SetAccessibleName(word, c.lblAddNewWord.caption);
         left->Add(word, 0, wxEXPAND | wxBOTTOM, 4);
         left->Add(Button(picture2_, "cmdIgnoreWordsAdd", "Image19", wxSize(130, 30)), 0, wxBOTTOM,
                   4);
@@ -240,10 +243,12 @@ void MainView::Build() {
         s->Add(Text(verify_, model_.lblVerifyHeading.caption, 14, true), 0, wxALL, 6);
         s->Add(Text(verify_, "Title:", 0, true), 0, wxLEFT, 6);
         auto* title = new wxTextCtrl(verify_, wxID_ANY);
+        vm::views::SetAccessibleName(title, "Variant title");
         s->Add(title, 0, wxEXPAND | wxALL, 6);
         s->Add(Text(verify_, "Contents:", 0, true), 0, wxLEFT, 6);
         auto* contents = new wxTextCtrl(verify_, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 300),
                                         wxTE_MULTILINE);
+        vm::views::SetAccessibleName(contents, "Variant contents");
         s->Add(contents, 1, wxEXPAND | wxALL, 6);
         lblUniqueness_ = Text(verify_, model_.lblUniqueness.caption);
         s->Add(lblUniqueness_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);

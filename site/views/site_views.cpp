@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "controls/wx/accessible.h"
 #include "controls/wx/form_dialog.h"
 #include "site/frm_edit_template.h"
 #include "site/frm_preview.h"
@@ -26,6 +27,15 @@ using vm::views::Wx;
 namespace {
 // The models measure the preview's layout in twips; 15 twips make a pixel at 96 dpi.
 constexpr int kTwipsPerPixel = 15;
+
+// A labelled text row whose box is named with its label in the accessibility
+// tree, so a screen reader says what the box is for.
+wxTextCtrl* Row(FormDialog& d, const std::string& label, controls::TextBox& box, wxWindow* parent,
+                wxFlexGridSizer* grid) {
+    wxTextCtrl* t = d.AddTextRow(label, box, parent, grid);
+    vm::views::SetAccessibleName(t, label.substr(0, label.find_last_not_of(' ') + 1));
+    return t;
+}
 }  // namespace
 
 void ShowPreviewWindow(wxWindow* parent, frmPreview& m) {
@@ -62,6 +72,7 @@ void ShowEditTemplateWindow(wxWindow* parent, frmEditTemplate& m) {
     text->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
     d.fields->Add(text, 1, wxEXPAND);
     d.sync.Text(text, m.txtEditTemp);
+    vm::views::SetAccessibleName(text, "Template text");
     m.showPreview = [&d](frmPreview& p) { ShowPreviewWindow(&d, p); };
     d.AddCommand(m.cmdSave.caption, [&m] { m.cmdSave_Click(); });
     d.AddCommand(m.cmdPreview.caption, [&m] { m.cmdPreview_Click(); });
@@ -89,6 +100,7 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
     auto* folder = new wxTextCtrl(general, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1));
     d.sync.Text(folder, m.txtConfigOutputFolder);
+    vm::views::SetAccessibleName(folder, "Output Folder:");
     folderRow->Add(folder, 1, wxEXPAND);
     d.AddCommand(
         m.cmdConfigBrowseOutputFolder.caption, [&m] { m.cmdConfigBrowseOutputFolder_Click(); },
@@ -113,8 +125,8 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
         d.AfterEvent();
     });
     grid->Add(more);
-    d.AddTextRow("File Extension:", m.txtConfigFileExtension, general, grid);
-    d.AddTextRow("Replace space by: ", m.txtConfigReplaceChar, general, grid);
+    Row(d, "File Extension:", m.txtConfigFileExtension, general, grid);
+    Row(d, "Replace space by: ", m.txtConfigReplaceChar, general, grid);
     gsizer->Add(grid, 0, wxEXPAND | wxALL, 10);
     for (controls::CheckBox* c : {&m.chkConfigFileNamesSmallCase, &m.chkConfigCreateSiteMap,
                                   &m.chkConfigCreateIndex, &m.chkSkipRepeats}) {
@@ -124,9 +136,9 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     }
     auto* grid2 = new wxFlexGridSizer(2, 8, 10);
     grid2->AddGrowableCol(1, 1);
-    d.AddTextRow("Number of links in menu per page:", m.txtConfigLinkCount, general, grid2);
-    d.AddTextRow("Number of pages to generate:", m.txtConfigNoOfpage, general, grid2);
-    d.AddTextRow("Navigation Link Name: ", m.txtNavigationLinkName, general, grid2);
+    Row(d, "Number of links in menu per page:", m.txtConfigLinkCount, general, grid2);
+    Row(d, "Number of pages to generate:", m.txtConfigNoOfpage, general, grid2);
+    Row(d, "Navigation Link Name: ", m.txtNavigationLinkName, general, grid2);
     gsizer->Add(grid2, 0, wxEXPAND | wxALL, 10);
     general->SetSizer(gsizer);
     tabs->AddPage(general, Wx(m.SSTab1.captions[0]));
@@ -135,10 +147,10 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     auto* custom = new wxPanel(tabs);
     auto* cgrid = new wxFlexGridSizer(2, 8, 10);
     cgrid->AddGrowableCol(1, 1);
-    d.AddTextRow("Ad code for top of the page", m.txtTopCode, custom, cgrid);
-    d.AddTextRow("Ad code for the left of the page", m.txtLeftCode, custom, cgrid);
-    d.AddTextRow("Ad code for the right of the page", m.txtRightCode, custom, cgrid);
-    d.AddTextRow("Copyright and other content for the bottom of the page", m.txtBottomCode, custom,
+    Row(d, "Ad code for top of the page", m.txtTopCode, custom, cgrid);
+    Row(d, "Ad code for the left of the page", m.txtLeftCode, custom, cgrid);
+    Row(d, "Ad code for the right of the page", m.txtRightCode, custom, cgrid);
+    Row(d, "Copyright and other content for the bottom of the page", m.txtBottomCode, custom,
                  cgrid);
     auto* csizer = new wxBoxSizer(wxVERTICAL);
     csizer->Add(cgrid, 1, wxEXPAND | wxALL, 10);

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/webview.h>
 
+#include "controls/wx/accessible.h"
 #include "controls/wx/command_button.h"
 #include "controls/wx/text_sync.h"
 #include "sources/frm_open_url.h"
@@ -34,6 +35,8 @@ OpenUrlView::OpenUrlView(wxWindow* parent, frmOpenURL& model)
     auto* url =
         new wxTextCtrl(top, wxID_ANY, "", wxDefaultPosition, wxSize(520, -1), wxTE_PROCESS_ENTER);
     row->Add(url, 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    // Named with the prompt above it, so a screen reader says what to type.
+    vm::views::SetAccessibleName(url, model.lblPrompt.caption);
     get_ = new vm::views::CommandButton(top, model.lblGet.caption, wxSize(130, 30),
                                            vm::views::SmallButtonImages(), model.cmdGet.picture);
     row->Add(get_, 0, wxALL, 4);
