@@ -29,6 +29,9 @@ ConfigPage::ConfigPage(const platform::Services& services) : services_(services)
     lblExplain3.caption =
         "You can use this to ensure that the keyword density of the articles that you are "
         "customizing is not changed.";
+    // The list's column is part of its design, so a view made before the
+    // page loads shows it too.
+    lstIgnoreWords.columns = {{"Ignored Words", 3000}};
     chkTidy.caption = "Tidy after spinning: fix \"a\"/\"an\" and doubled words";
     chkTidy.toolTip =
         "After a word is replaced, make \"a\" or \"an\" before it fit its first sound and "

@@ -418,9 +418,10 @@ def build_site(f):
     f.answer("Uniqueness: 5 variants", "OK", shot="site-uniqueness")
     f.p.wait_unmapped("Save Content Options", timeout=60)
     f.only_main_mapped()
-    # The finished site is handed to the desktop: its home page.
-    f.d.wait(lambda: os.path.join(site, "index.htm") in f.d.opened(),
-             "the home page handed to the desktop")
+    if shutil.which("xdg-open"):
+        # The finished site is handed to the desktop's opener: its home page.
+        f.d.wait(lambda: os.path.join(site, "index.htm") in f.d.opened(),
+                 "the home page handed to the desktop")
 
     names = sorted(os.listdir(site))
     want = sorted([f"page{i}.htm" for i in range(1, 6)] + ["index.htm", "sitemap.htm"])
@@ -471,7 +472,7 @@ def configuration(f):
     shutil.copy(f.d.screenshot("config-page"), os.path.join(f.d.artifacts, "verbamill-config.png"))
 
     f.command(w, "Enter Article")
-    find(w, "label", "Enter Article")
+    find(w, "label", "Enter an article Here")
     f.d.wait(lambda: not find_all(w, "combo box", "Level 3"), "the configuration panel hidden")
     find(w, "push button", "Browse File")
     f.d.screenshot("article-panel")
