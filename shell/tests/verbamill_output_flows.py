@@ -204,6 +204,14 @@ class Flow:
         self.d.wait(lambda: not showing(box), f"the message {contains!r} gone")
         return said
 
+    def keyboard_press(self, button):
+        """Moves the keyboard focus to a command, as Tab would, and presses
+        Return on it."""
+        button.queryComponent().grabFocus()
+        self.d.wait(lambda: button.getState().contains(self.d.atspi.STATE_FOCUSED),
+                    f"the keyboard focus on {button.name!r}")
+        self.d.key("Return")
+
     def command(self, window, caption):
         """Clicks a named command button (the pointer, as a person does)."""
         click(self.d, find(window, "push button", caption))
@@ -305,18 +313,29 @@ def save_sql(f):
 
 
 def save_xml(f):
+    """The feed export with the keyboard alone, as a person who does not use
+    the pointer (or a screen reader user) does it."""
     w = f.main()
-    f.command(w, "SaveAs XML")
+    f.keyboard_press(find(w, "push button", "SaveAs XML"))
     q = f.window("Save As XML file")
     out = os.path.join(f.out, "feed.xml")
-    f.fill(q, "File Name:", out)
-    f.fill(q, "No. of record:", "3")
-    f.fill(q, "URL:", "http://127.0.0.1/balcony/")
-    f.fill(q, "No of characters in description:", "120")
+    first = f.field(q, "File Name:")
+    f.d.wait(lambda: first.getState().contains(f.d.atspi.STATE_FOCUSED),
+             "the keyboard focus in the first field")
+    values = [("File Name:", out), ("No. of record:", "3"), ("URL:", "http://127.0.0.1/balcony/"),
+              ("No of characters in description:", "120")]
+    for i, (name, value) in enumerate(values):
+        if i:
+            f.d.key("Tab")
+        f.d.type(value)
+        got = text(f.field(q, name))
+        expect(got == value, f"{name!r} reads {got!r} after typing {value!r}")
     f.d.screenshot("xml-window")
-    f.command(q, "Create XML File")
-    said = f.answer("Do you want to open it?", "No", shot="xml-saved")
+    f.d.key("Return")  # the window's default command, "Create XML File"
+    box, said = f.message("Do you want to open it?")
+    f.d.screenshot("xml-saved")
     expect(out in said, f"the question does not name the file: {said!r}")
+    f.d.key("alt+n")
     f.only_main_mapped()
 
     data = read_bytes(out)
@@ -507,6 +526,9 @@ def capture_website(f, url):
     c = f.window("Open URL to customize")
     f.fill(c, "Enter a URL to get contents from", url)
     f.d.screenshot("capture-window")
+    status = [text(l) for l in find_all(c, "label")]
+    expect(not any("about:blank" in s for s in status),
+           f"the status bar speaks of a load nobody asked for: {status}")
     f.command(c, "Get Contents")
     f.p.wait_unmapped("Open URL to customize", timeout=30)
     f.only_main_mapped()

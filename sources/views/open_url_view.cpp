@@ -69,13 +69,17 @@ OpenUrlView::OpenUrlView(wxWindow* parent, frmOpenURL& model)
 
     // The browser's notifications. wx reports no byte progress, so the bar
     // moves at the start, at the first response and at the end of a load.
+    // The empty page the browser starts on is not a load the user asked for:
+    // it moves neither the status text nor the bar.
     browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, [this, act](wxWebViewEvent& e) {
+        if (U(e.GetURL()) == "about:blank") return;
         act([&] {
             model_.WebBrowser1_StatusTextChange("Opening " + U(e.GetURL()));
             model_.WebBrowser1_ProgressChange(5, 100);
         });
     });
     browser_->Bind(wxEVT_WEBVIEW_NAVIGATED, [this, act](wxWebViewEvent& e) {
+        if (U(e.GetURL()) == "about:blank") return;
         act([&] {
             model_.WebBrowser1_StatusTextChange("Loading " + U(e.GetURL()));
             model_.WebBrowser1_ProgressChange(60, 100);
