@@ -146,15 +146,27 @@ class Flow:
         self.on_screen(title)
         return node
 
-    def on_screen(self, title):
-        ids = self.d.run_quiet(["xdotool", "search", "--onlyvisible", "--pid", str(self.p.pid),
-                                "--name", "^" + re.escape(title) + "$"]).split()
-        expect(ids, f"no X window titled {title!r}")
-        for wid in ids:
+    def x_windows(self, title):
+        """The program's mapped top-level X windows of this title: (id, x, y, w, h)."""
+        found = []
+        for wid in self.d.run_quiet(["xdotool", "search", "--onlyvisible", "--pid",
+                                     str(self.p.pid), "--name", ""]).split():
+            if self.d.run_quiet(["xdotool", "getwindowname", wid]).rstrip("\n") != title:
+                continue
+            if "WM_STATE" not in self.d.run_quiet(["xprop", "-id", wid, "WM_STATE"]):
+                continue
             info = self.d.run_quiet(["xwininfo", "-id", wid])
+            if "IsViewable" not in info:
+                continue
             g = dict(re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info))
-            x, y = int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"])
-            w, h = int(g["Width"]), int(g["Height"])
+            found.append((wid, int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"]),
+                          int(g["Width"]), int(g["Height"])))
+        return found
+
+    def on_screen(self, title):
+        found = self.x_windows(title)
+        expect(found, f"no X window titled {title!r}")
+        for _, x, y, w, h in found:
             expect(x >= 0 and y >= 0 and x + w <= self.d.width and y + h <= self.d.height,
                    f"window {title!r} lies off the screen: {w}x{h} at {x},{y} "
                    f"on a {self.d.width}x{self.d.height} screen")
@@ -165,6 +177,18 @@ class Flow:
         info = self.d.run_quiet(["xwininfo", "-id", wid])
         pos = dict(re.findall(r"Absolute upper-left ([XY]):\s+(-?\d+)", info))
         return int(pos["X"]), int(pos["Y"])
+
+    def window_shot(self, title, name):
+        """Saves a screenshot (as the steps do) and a copy cropped to the
+        window of this title with its frame, as `name` in the artifacts."""
+        shot = self.d.screenshot(name.rsplit(".", 1)[0])
+        wid, x, y, w, h = self.x_windows(title)[0]
+        extents = re.findall(r"\d+", self.d.run_quiet(["xprop", "-id", wid,
+                                                        "_NET_FRAME_EXTENTS"]))
+        left, right, top, bottom = (int(v) for v in extents) if len(extents) == 4 else (0,) * 4
+        x, y, w, h = x - left, y - top, w + left + right, h + top + bottom
+        self.d.run_quiet(["convert", shot, "-crop", f"{w}x{h}+{max(x, 0)}+{max(y, 0)}",
+                          "+repage", os.path.join(self.d.artifacts, name)], check=True)
 
     def message(self, contains, timeout=20):
         """The message box (alert or dialog) whose texts contain `contains`; (node, text)."""
@@ -386,8 +410,13 @@ def site_window(f):
 def edit_template(f):
     s = site_window(f)
     f.choose(s, None, "classic.htm")
-    shutil.copy(f.d.screenshot("savepages-window"),
-                os.path.join(f.d.artifacts, "verbamill-savepages.png"))
+    # Every field of the first tab shows whole: none is squeezed below the
+    # others' height by a window too small for its page, none stretched.
+    heights = {n: f.field(s, n).queryComponent().getExtents(f.d.atspi.WINDOW_COORDS)[3]
+               for n in ("Output Folder:", "File Extension:", "Number of pages to generate:",
+                         "Navigation Link Name:")}
+    expect(len(set(heights.values())) == 1, f"text boxes of unequal height: {heights}")
+    f.window_shot("Save Content Options", "verbamill-savepages.png")
     f.command(s, "Edit")
     e = f.window("Edit Template")
     editor = find(e, "text")
@@ -488,7 +517,7 @@ def configuration(f):
                     shot="config-remove-question")
     expect("from the Ignored Words List" in said, said)
     f.d.wait(lambda: [r[0] for r in table_rows(lst)] == ["balcony"], "only balcony left")
-    shutil.copy(f.d.screenshot("config-page"), os.path.join(f.d.artifacts, "verbamill-config.png"))
+    f.window_shot(MAIN, "verbamill-config.png")
 
     f.command(w, "Enter Article")
     find(w, "label", "Enter an article Here")

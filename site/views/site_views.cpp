@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "controls/wx/accessible.h"
@@ -101,7 +102,7 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     auto* folder = new wxTextCtrl(general, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1));
     d.sync.Text(folder, m.txtConfigOutputFolder);
     vm::views::SetAccessibleName(folder, "Output Folder:");
-    folderRow->Add(folder, 1, wxEXPAND);
+    folderRow->Add(folder, 1, wxALIGN_CENTER_VERTICAL);
     d.AddCommand(
         m.cmdConfigBrowseOutputFolder.caption, [&m] { m.cmdConfigBrowseOutputFolder_Click(); },
         general, folderRow);
@@ -127,19 +128,19 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     grid->Add(more);
     Row(d, "File Extension:", m.txtConfigFileExtension, general, grid);
     Row(d, "Replace space by: ", m.txtConfigReplaceChar, general, grid);
-    gsizer->Add(grid, 0, wxEXPAND | wxALL, 10);
+    // The check boxes and the remaining fields share the grid, so every
+    // field of the tab starts at the same place.
     for (controls::CheckBox* c : {&m.chkConfigFileNamesSmallCase, &m.chkConfigCreateSiteMap,
                                   &m.chkConfigCreateIndex, &m.chkSkipRepeats}) {
         auto* box = new wxCheckBox(general, wxID_ANY, Wx(c->caption));
         d.sync.Check(box, *c);
-        gsizer->Add(box, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+        grid->AddSpacer(0);
+        grid->Add(box, 0);
     }
-    auto* grid2 = new wxFlexGridSizer(2, 8, 10);
-    grid2->AddGrowableCol(1, 1);
-    Row(d, "Number of links in menu per page:", m.txtConfigLinkCount, general, grid2);
-    Row(d, "Number of pages to generate:", m.txtConfigNoOfpage, general, grid2);
-    Row(d, "Navigation Link Name: ", m.txtNavigationLinkName, general, grid2);
-    gsizer->Add(grid2, 0, wxEXPAND | wxALL, 10);
+    Row(d, "Number of links in menu per page:", m.txtConfigLinkCount, general, grid);
+    Row(d, "Number of pages to generate:", m.txtConfigNoOfpage, general, grid);
+    Row(d, "Navigation Link Name: ", m.txtNavigationLinkName, general, grid);
+    gsizer->Add(grid, 0, wxEXPAND | wxALL, 10);
     general->SetSizer(gsizer);
     tabs->AddPage(general, Wx(m.SSTab1.captions[0]));
 
@@ -151,7 +152,7 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     Row(d, "Ad code for the left of the page", m.txtLeftCode, custom, cgrid);
     Row(d, "Ad code for the right of the page", m.txtRightCode, custom, cgrid);
     Row(d, "Copyright and other content for the bottom of the page", m.txtBottomCode, custom,
-                 cgrid);
+        cgrid);
     auto* csizer = new wxBoxSizer(wxVERTICAL);
     csizer->Add(cgrid, 1, wxEXPAND | wxALL, 10);
     custom->SetSizer(csizer);
@@ -184,6 +185,28 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     d.isClosed = [&m] { return m.closed; };
     d.AfterEvent();
     d.Fit();
+    // The notebook guesses the height of its tab strip before it is shown
+    // and guesses short, which squeezes the last fields of a page. Once the
+    // window is on screen the real sizes are known: grow it by what the
+    // pages lack.
+    d.Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
+        e.Skip();
+        if (!e.IsShown()) return;
+        d.CallAfter([&d, general, custom] {
+            int lackX = 0, lackY = 0;
+            for (wxWindow* page : {static_cast<wxWindow*>(general), static_cast<wxWindow*>(custom)}) {
+                const wxSize need = page->GetBestSize();
+                const wxSize have = page->GetClientSize();
+                if (have.x <= 0 || have.y <= 0) continue;  // a page not laid out yet
+                lackX = std::max(lackX, need.x - have.x);
+                lackY = std::max(lackY, need.y - have.y);
+            }
+            if (lackX > 0 || lackY > 0) {
+                d.SetSize(d.GetSize() + wxSize(std::max(lackX, 0), std::max(lackY, 0)));
+                d.SetMinSize(d.GetSize());
+            }
+        });
+    });
     d.ShowModal();
     m.refresh = nullptr;
     m.showEditTemplate = nullptr;
