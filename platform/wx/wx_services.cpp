@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/evtloop.h>
@@ -91,6 +93,13 @@ Answer WxMessageService::Show(const Message& m) {
     if (m.buttons == Buttons::RetryCancel) dialog.SetOKCancelLabels("&Retry", "Cancel");
     if (m.buttons == Buttons::AbortRetryIgnore)
         dialog.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+    // wx leaves a GTK message box untitled when its caption is wx's own
+    // default text, "Message", which is the caption of many of our boxes.
+    // The GTK window exists once the box is up: title it then.
+    dialog.CallAfter([&dialog, caption = m.caption] {
+        if (auto* w = static_cast<GtkWidget*>(dialog.GetHandle()); w && GTK_IS_WINDOW(w))
+            gtk_window_set_title(GTK_WINDOW(w), caption.c_str());
+    });
     const int r = dialog.ShowModal();
     switch (m.buttons) {
         case Buttons::Ok:

@@ -214,9 +214,24 @@ class Flow:
             raise GuiTestError(f"no message saying {contains!r}; messages seen: "
                                f"{sorted(set(seen))[-5:]}")
 
-    def answer(self, contains, button, shot=None):
-        """Reads a message box, optionally photographs it, presses one of its buttons."""
+    def answer(self, contains, button, shot=None, caption=MAIN):
+        """Reads a message box, checks its caption (the X title), optionally
+        photographs it, presses one of its buttons."""
         box, said = self.message(contains)
+        self.d.wait(lambda: box.getState().contains(self.d.atspi.STATE_ACTIVE),
+                    f"the message {contains!r} active")
+        title = None
+
+        def titled():
+            nonlocal title
+            title = self.d.run_quiet(["xdotool", "getactivewindow",
+                                      "getwindowname"]).rstrip("\n")
+            return title == caption
+        try:
+            self.d.wait(titled, "the caption", timeout=3)
+        except GuiTestError:
+            raise GuiTestError(f"the message {contains!r} is captioned {title!r}, "
+                               f"not {caption!r}")
         if shot:
             self.d.screenshot(shot)
         # A message box is the active window; its tree name is its kind
@@ -430,7 +445,7 @@ def edit_template(f):
     expect("<title>#TITLE# | Balcony pages</title>" in text(editor), "the edit did not arrive")
     f.d.screenshot("template-edited")
     f.command(e, "Save")
-    f.answer("Template has been Saved", "OK", shot="template-saved")
+    f.answer("Template has been Saved", "OK", shot="template-saved", caption="Message")
     saved = read_bytes(os.path.join(f.app, "templates", "classic.htm")).decode("utf-8")
     expect("<title>#TITLE# | Balcony pages</title>" in saved, "the template file was not saved")
 
@@ -461,7 +476,8 @@ def build_site(f):
         f.d.wait(lambda: b.getState().contains(f.d.atspi.STATE_CHECKED), f"{box!r} ticked")
     f.d.screenshot("site-settings")
     f.command(s, "Gen. WebPage")
-    said = f.answer("Web pages will be generated in", "OK", shot="site-question")
+    said = f.answer("Web pages will be generated in", "OK", shot="site-question",
+                    caption="Message")
     expect(site in said, f"the question does not name the folder: {said!r}")
     f.answer("Uniqueness: 5 variants", "OK", shot="site-uniqueness")
     f.p.wait_unmapped("Save Content Options", timeout=60)
