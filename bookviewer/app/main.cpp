@@ -43,7 +43,7 @@
 #include "bookviewer/runtime/viewer_browser_model.h"
 #include "bookviewer/runtime/viewer_script_host.h"
 #include "bookviewer/runtime/views/viewer_frame.h"
-#include "bookviewer/runtime/views/web_data_folder.h"
+#include "bookviewer/runtime/views/web_session.h"
 #include "bookviewer/script/expander.h"
 #include "bookviewer/script/interpreter.h"
 #include "bookviewer/script/plugin_host.h"
@@ -273,13 +273,8 @@ bool ViewerApp::CreateFrameAndView() {
         host_->Attach(nullptr, nullptr);
         frame_ = nullptr;
     };
-    // The web engine's website data and cache live in the extraction folder
-    // and go with it at exit.
-    if (const std::string folder = start.Folder().Path(); !folder.empty()) {
-        const std::string web = folder + "_bookviewer_web";
-        views::KeepWebDataIn(web);
-        TheTempRegistry().AddTree(web);
-    }
+    // The web engine writes nothing to disk: every file the viewer makes goes at exit.
+    views::KeepWebDataInMemory();
     frame_ = new views::ViewerFrame(*frameModel_, make, std::move(hooks));
     host_->Attach(&frame_->Model(), frame_);
     SetTopWindow(frame_);

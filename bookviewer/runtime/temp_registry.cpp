@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 namespace bv::viewer {
 
@@ -22,11 +20,6 @@ void TempRegistry::AddFolder(const std::string& path) {
     if (path.empty()) return;
     if (std::find(folders_.begin(), folders_.end(), path) == folders_.end())
         folders_.push_back(path);
-}
-
-void TempRegistry::AddTree(const std::string& path) {
-    if (path.empty() || path == "/") return;
-    if (std::find(trees_.begin(), trees_.end(), path) == trees_.end()) trees_.push_back(path);
 }
 
 void TempRegistry::RemoveFile(const std::string& path) {
@@ -47,12 +40,6 @@ int TempRegistry::CleanUp() {
         if (::unlink(f.c_str()) != 0 && errno != ENOENT) ++failures;
     }
     files_.clear();
-    for (const std::string& t : trees_) {
-        std::error_code ec;
-        std::filesystem::remove_all(t, ec);
-        if (ec) ++failures;
-    }
-    trees_.clear();
     for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
         if (::rmdir(it->c_str()) != 0 && errno != ENOENT) ++failures;
     }

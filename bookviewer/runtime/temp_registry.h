@@ -22,17 +22,13 @@ class TempRegistry {
     void AddFile(const std::string& path);
     // Records a folder created by the viewer; folders are removed in reverse order.
     void AddFolder(const std::string& path);
-    // Records a folder whose whole content is removed at exit, whoever wrote
-    // it (the web engine keeps its data there); removed before the folders.
-    void AddTree(const std::string& path);
     // Forgets a file again (it was deleted by its owner already).
     void RemoveFile(const std::string& path);
     // Runs before the files are deleted (the plug-in host unloads its libraries here).
     void SetBeforeDelete(std::function<void()> hook) { beforeDelete_ = std::move(hook); }
 
-    // Makes the recorded directory current, deletes every recorded file and
-    // every recorded tree (symbolic links inside are removed, not followed),
-    // then removes the recorded folders newest first (a folder that is not empty
+    // Makes the recorded directory current, deletes every recorded file, then
+    // removes the recorded folders newest first (a folder that is not empty
     // stays). Returns the number of entries that could not be removed.
     int CleanUp();
 
@@ -42,15 +38,12 @@ class TempRegistry {
     const std::vector<std::string>& Folders() const { return folders_; }
     // Whether path is recorded as a file.
     bool HasFile(const std::string& path) const { return files_.count(path) != 0; }
-    // The recorded trees.
-    const std::vector<std::string>& Trees() const { return trees_; }
     // Number of recorded files.
     std::size_t FileCount() const { return files_.size(); }
 
   private:
     std::string recordedDir_;
     std::vector<std::string> folders_;
-    std::vector<std::string> trees_;
     std::unordered_set<std::string> files_{17};
     std::function<void()> beforeDelete_;
 };

@@ -60,33 +60,6 @@ TEST(TempRegistry, NeverDeletesWhatItDidNotRecord) {
     EXPECT_EQ(hookRuns, 1);
 }
 
-// A tree (the web engine's data) goes with everything in it before the
-// folders are removed, but a link inside it is removed without following it.
-TEST(TempRegistry, TreeGoesWholeBeforeItsFolderAndLinksAreNotFollowed) {
-    TempDir tmp;
-    TempRegistry reg;
-    const std::string book = tmp / "book";
-    const std::string web = book + "/_web";
-    const std::string outside = tmp / "outside";
-    ASSERT_EQ(::mkdir(book.c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
-    Spit(outside + "/keep", "k");
-    reg.AddFolder(book);
-    reg.AddTree(web);
-    reg.AddTree(web);  // recorded twice, one entry
-    ASSERT_EQ(::mkdir(web.c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir((web + "/cache").c_str(), 0700), 0);
-    Spit(web + "/cache/blob", "b");
-    ASSERT_EQ(::symlink(outside.c_str(), (web + "/link").c_str()), 0);
-    EXPECT_EQ(reg.Trees().size(), 1u);
-    EXPECT_EQ(reg.CleanUp(), 0);
-    EXPECT_FALSE(Exists(book));
-    EXPECT_TRUE(Exists(outside + "/keep"));
-    // A tree the engine never made is no failure.
-    reg.AddTree(tmp / "never-made");
-    EXPECT_EQ(reg.CleanUp(), 0);
-}
-
 TEST(Extraction, SafeFolderNames) {
     const struct {
         const char* in;

@@ -113,6 +113,36 @@ class SearchDialog : public wxDialog {
     wxCheckBox* matchCase_;
 };
 
+// The status bar, readable by screen readers: its accessible role is status
+// bar and its name is the text of its panes ("Ready; Text: Medium; Hit 2 of 5").
+class SpokenStatusBar : public wxStatusBar {
+  public:
+    SpokenStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+        : wxStatusBar(parent, id, style, name) {
+        if (GtkWidget* w = GetHandle(); w != nullptr)
+            atk_object_set_role(gtk_widget_get_accessible(w), ATK_ROLE_STATUSBAR);
+    }
+
+  protected:
+    void DoUpdateStatusText(int number) override {
+        wxStatusBar::DoUpdateStatusText(number);
+        wxString spoken;
+        for (int i = 0; i < GetFieldsCount(); ++i) {
+            const wxString t = GetStatusText(i);
+            if (t.empty()) continue;
+            if (!spoken.empty()) spoken += "; ";
+            spoken += t;
+        }
+        if (spoken == spoken_) return;
+        spoken_ = spoken;
+        if (GtkWidget* w = GetHandle(); w != nullptr)
+            atk_object_set_name(gtk_widget_get_accessible(w), spoken.utf8_str());
+    }
+
+  private:
+    wxString spoken_;
+};
+
 }  // namespace
 
 SplashWindow::SplashWindow(wxWindow* owner, SplashModel& model)
@@ -205,10 +235,27 @@ ViewerFrame::ViewerFrame(
                                  this);
     }
 
+    // The page gets keys before the window's shortcuts, and WebKit keeps the
+    // arrow keys with Alt for itself: Back and Forward take them first.
+    if (auto* view = static_cast<GObject*>(web_->GetNativeBackend()); view != nullptr) {
+        g_signal_connect(view, "key-press-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, ViewerFrame* self) -> gboolean {
+                             return self->PageKey(key->keyval, key->state) ? TRUE : FALSE;
+                         }),
+                         this);
+    }
+
     model_ = makeModel(*this);
     frame_.changed = [this] { MirrorFrame(); };
     poll_.Start(250);
     MirrorFrame();
+}
+
+wxStatusBar* ViewerFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
+                                             const wxString& name) {
+    auto* bar = new SpokenStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 ViewerFrame::~ViewerFrame() {
@@ -433,7 +480,13 @@ void ViewerFrame::Find() {
     wxTextEntryDialog ask(this, "Find in this page:", "Find", W(findText_));
     if (ask.ShowModal() != wxID_OK) return;
     findText_ = U(ask.GetValue());
-    if (web_->Find(ask.GetValue()) == wxNOT_FOUND) SetStatusText("Not found: " + ask.GetValue(), 0);
+    // The answer goes through the frame's status text: a text set on the bar
+    // alone was overwritten at once when the frame mirrored its model. The web
+    // view answers with the number of matches (0 when there is none).
+    const long matches = web_->Find(ask.GetValue());
+    frame_.statusText = matches > 0 ? "Found: " + findText_ + " (" + std::to_string(matches) + ")"
+                                    : "Not found: " + findText_;
+    MirrorFrame();
 }
 
 void ViewerFrame::SetZoomLevel(int level) {
@@ -471,7 +524,9 @@ void ViewerFrame::LoadingChanged() {
     if (closing_) return;
     // The toolbar's Stop button is enabled or greyed at once, not at the next idle time.
     CallAfter([this] {
-        if (!closing_) UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        if (closing_) return;
+        SyncHistoryState();
+        UpdateCommandStates();
     });
 }
 
@@ -577,6 +632,7 @@ void ViewerFrame::OnCommand(wxCommandEvent& e) {
     else
         model_->OnCommand(id);
     MirrorFrame();
+    UpdateCommandStates();
 }
 
 void ViewerFrame::OnUpdateUi(wxUpdateUIEvent& e) {
@@ -604,6 +660,7 @@ void ViewerFrame::OnNavigated(wxWebViewEvent& e) {
     model_->OnCommandStateChange(1, web_->CanGoForward());
     model_->OnNavigated(U(e.GetURL()));
     if (GetStatusBar() != nullptr) GetStatusBar()->SetStatusText(W(model_->HitStatusText()), 2);
+    UpdateCommandStates();
 }
 
 void ViewerFrame::OnLoaded(wxWebViewEvent& e) {
@@ -611,6 +668,7 @@ void ViewerFrame::OnLoaded(wxWebViewEvent& e) {
     model_->OnCommandStateChange(1, web_->CanGoForward());
     const std::string url = U(e.GetURL());
     if (url == "about:blank") return;
+    UpdateCommandStates();
     model_->OnDocumentComplete();
     if (hooks_.pageLoaded) {
         auto hook = hooks_.pageLoaded;
@@ -636,6 +694,7 @@ void ViewerFrame::OnScriptMessage(wxWebViewEvent& e) {
     const std::string message = U(e.GetString());
     model_->OnPageMessage(message);
     if (GetStatusBar() != nullptr) GetStatusBar()->SetStatusText(W(model_->HitStatusText()), 2);
+    UpdateCommandStates();
     if (hooks_.pageMessage) hooks_.pageMessage(message);
 }
 
@@ -643,7 +702,42 @@ void ViewerFrame::OnMenuHighlight(wxMenuEvent& e) {
     frame_.ShowFlyBy(e.GetMenuId() > 0 ? e.GetMenuId() : 0);
 }
 
+bool ViewerFrame::PageKey(unsigned keyval, unsigned state) {
+    const unsigned mods = state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK);
+    if (closing_ || mods != GDK_MOD1_MASK) return false;
+    int id = 0;
+    if (keyval == GDK_KEY_Left || keyval == GDK_KEY_KP_Left) id = kCmdBack;
+    if (keyval == GDK_KEY_Right || keyval == GDK_KEY_KP_Right) id = kCmdForward;
+    if (id == 0) return false;
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+    return true;
+}
+
+void ViewerFrame::SyncHistoryState() {
+    // Links inside a frame of a page (the start page shows the home page in
+    // one) add to the history without a navigation event of the web view, so
+    // Back and Forward follow the web view's history itself.
+    if (closing_ || !model_) return;
+    const int back = model_->BackEnabled;
+    const int forward = model_->ForwardEnabled;
+    model_->OnCommandStateChange(2, web_->CanGoBack());
+    model_->OnCommandStateChange(1, web_->CanGoForward());
+    if (back != model_->BackEnabled || forward != model_->ForwardEnabled) UpdateCommandStates();
+}
+
+void ViewerFrame::UpdateCommandStates() {
+    // wxGTK updates menu items only when their menu opens, and GTK ignores
+    // the shortcut of a greyed item: the menus follow every change at once,
+    // so that Alt+Left works as soon as Back is possible.
+    if (closing_) return;
+    if (GetMenuBar() != nullptr) DoMenuUpdates();
+    if (toolbar_ != nullptr) toolbar_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
 void ViewerFrame::OnPollTimer(wxTimerEvent&) {
+    SyncHistoryState();
     if (hooks_.activationRequested && hooks_.activationRequested()) {
         if (IsIconized()) Iconize(false);
         Show();

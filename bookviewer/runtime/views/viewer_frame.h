@@ -121,6 +121,11 @@ class ViewerFrame : public wxFrame,
                                            const std::string& fileName, const std::string& filter,
                                            const std::string& defaultExt) override;
 
+  protected:
+    // The status bar, named after its texts in the accessibility tree.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
+
   private:
     void BuildMenu();
     void BuildToolBar();
@@ -140,6 +145,9 @@ class ViewerFrame : public wxFrame,
     GtkWidget* NativeToolbar() const;
     bool IsLoading() const;
     void LoadingChanged();
+    void SyncHistoryState();
+    bool PageKey(unsigned keyval, unsigned state);
+    void UpdateCommandStates();
 
     MainFrameModel& frame_;
     std::unique_ptr<BrowserViewModel> model_;

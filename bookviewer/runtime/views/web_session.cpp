@@ -1,4 +1,4 @@
-#include "bookviewer/runtime/views/web_data_folder.h"
+#include "bookviewer/runtime/views/web_session.h"
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>
@@ -7,11 +7,11 @@
 // which uses WebKit's default web context, and it configures that context
 // (its page extension) through webkit_web_context_get_default(). The default
 // context keeps its website data and cache under the user's XDG data and
-// cache folders, and wxWebView offers no way to give it other folders. This
-// program therefore defines both functions itself: the dynamic linker binds
-// the web view library's calls to these definitions, which hand out one web
-// context whose website data manager has its base folders in the folder the
-// viewer chose. Until a folder is chosen they pass the calls on to WebKit.
+// cache folders, and wxWebView offers no way to choose another. This program
+// therefore defines both functions itself: the dynamic linker binds the web
+// view library's calls to these definitions, which hand out one web context
+// with an ephemeral website data manager (nothing on disk). Until the viewer
+// asks for that they pass the calls on to WebKit.
 //
 // WebKit is reached through GObject only (type names and properties), so no
 // WebKit headers are needed; the functions are looked up at run time in the
@@ -21,9 +21,9 @@ namespace bv::viewer::views {
 
 namespace {
 
-std::string& Folder() {
-    static std::string folder;
-    return folder;
+bool& InMemory() {
+    static bool inMemory = false;
+    return inMemory;
 }
 
 GType TypeNamed(const char* getter) {
@@ -38,10 +38,7 @@ GObject* OwnContext() {
     const GType managerType = TypeNamed("webkit_website_data_manager_get_type");
     const GType contextType = TypeNamed("webkit_web_context_get_type");
     if (managerType == G_TYPE_INVALID || contextType == G_TYPE_INVALID) return nullptr;
-    const std::string data = Folder() + "/data";
-    const std::string cache = Folder() + "/cache";
-    GObject* manager = G_OBJECT(g_object_new(managerType, "base-data-directory", data.c_str(),
-                                             "base-cache-directory", cache.c_str(), nullptr));
+    GObject* manager = G_OBJECT(g_object_new(managerType, "is-ephemeral", TRUE, nullptr));
     context = G_OBJECT(g_object_new(contextType, "website-data-manager", manager, nullptr));
     g_object_unref(manager);
     return context;
@@ -54,12 +51,12 @@ Fn WebKitsOwn(const char* name) {
 
 }  // namespace
 
-void KeepWebDataIn(const std::string& folder) {
-    Folder() = folder;
+void KeepWebDataInMemory() {
+    InMemory() = true;
 }
 
-const std::string& WebDataFolder() {
-    return Folder();
+bool WebDataInMemory() {
+    return InMemory();
 }
 
 }  // namespace bv::viewer::views
@@ -68,8 +65,7 @@ extern "C" {
 
 // Replaces WebKit's function of the same name for the web view library (see above).
 __attribute__((visibility("default"))) void* webkit_web_context_get_default() {
-    using bv::viewer::views::WebDataFolder;
-    if (!WebDataFolder().empty()) {
+    if (bv::viewer::views::WebDataInMemory()) {
         if (GObject* own = bv::viewer::views::OwnContext(); own != nullptr) return own;
     }
     static auto webkits = bv::viewer::views::WebKitsOwn<void* (*)()>("webkit_web_context_get_default");
@@ -78,8 +74,7 @@ __attribute__((visibility("default"))) void* webkit_web_context_get_default() {
 
 // Replaces WebKit's function of the same name for the web view library (see above).
 __attribute__((visibility("default"))) GtkWidget* webkit_web_view_new() {
-    using bv::viewer::views::WebDataFolder;
-    if (!WebDataFolder().empty()) {
+    if (bv::viewer::views::WebDataInMemory()) {
         const GType viewType = bv::viewer::views::TypeNamed("webkit_web_view_get_type");
         GObject* own = bv::viewer::views::OwnContext();
         if (viewType != G_TYPE_INVALID && own != nullptr)
