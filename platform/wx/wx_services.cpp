@@ -145,9 +145,25 @@ std::optional<std::string> WxFolderPickerService::PickFolder(const std::string& 
 }
 
 bool WxShellOpenService::Open(const std::string& target) {
-    if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0)
-        return wxLaunchDefaultBrowser(W(target));
-    return wxLaunchDefaultApplication(W(target));
+    const bool address =
+        target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0;
+    // The desktop's own choice of program (its "open with" settings), asked
+    // directly, so that no helper command needs to be installed; the
+    // toolkit's launcher is the fallback.
+    std::string uri = target;
+    if (!address) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(target, ec);
+        gchar* u = g_filename_to_uri(ec ? target.c_str() : absolute.c_str(), nullptr, nullptr);
+        if (u) {
+            uri = u;
+            g_free(u);
+        }
+    }
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return true;
+    if (error) g_error_free(error);
+    return address ? wxLaunchDefaultBrowser(W(target)) : wxLaunchDefaultApplication(W(target));
 }
 
 class WxTimerService::Tick : public wxTimer {

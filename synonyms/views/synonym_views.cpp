@@ -78,11 +78,22 @@ class SuggestionsFrame : public wxFrame {
             lists_[i]->display = TokenCell;
             tabs_->AddPage(lists_[i], W(m.SSTab1.captions[i]));
             lists_[i]->onSelect = [this, i](int row) {
-                if (!syncing_) Do([&] { m_.lstSuggestions_ItemClick(i, row + 1); });
+                if (syncing_) return;
+                Do([&] {
+                    // A row of a list can only be chosen on its own tab; the
+                    // native list may report it while its tab is coming to
+                    // the front, before the tab change itself.
+                    if (m_.SSTab1.tab != i) {
+                        m_.SSTab1.tab = i;
+                        m_.SSTab1_Click();
+                    }
+                    m_.lstSuggestions_ItemClick(i, row + 1);
+                });
             };
         }
         tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
-            if (syncing_ || e.GetEventObject() != tabs_) return;
+            if (syncing_ || e.GetEventObject() != tabs_ || m_.SSTab1.tab == e.GetSelection())
+                return;
             Do([&] {
                 m_.SSTab1.tab = e.GetSelection();
                 m_.SSTab1_Click();

@@ -24,6 +24,7 @@ import time
 import traceback
 
 DEFAULT_TIMEOUT = 20.0
+_CURRENT = [None]  # the Desktop in use (one per test program)
 
 
 class GuiTestError(AssertionError):
@@ -43,6 +44,9 @@ class Desktop:
     def __init__(self, artifacts, width=1280, height=1024, name="gui"):
         self.artifacts = os.path.abspath(artifacts)
         os.makedirs(self.artifacts, exist_ok=True)
+        for old in os.listdir(self.artifacts):  # screenshots of an earlier run
+            if old.endswith(".png"):
+                os.remove(os.path.join(self.artifacts, old))
         self.width, self.height = width, height
         self.root = tempfile.mkdtemp(prefix=f"{name}-desktop.")
         self.home = os.path.join(self.root, "home")
@@ -56,6 +60,7 @@ class Desktop:
 
     # -- start and stop -------------------------------------------------
     def __enter__(self):
+        _CURRENT[0] = self
         try:
             self._start()
         except BaseException:
@@ -96,6 +101,8 @@ class Desktop:
         if not num.strip():
             raise GuiTestError("Xvfb did not start")
         self.display = ":" + num.decode().strip()
+        if not self._wait_x():
+            raise GuiTestError(f"Xvfb on {self.display} does not answer")
         bus = os.path.join(self.root, "bus")
         self.env = dict(base,
                         DISPLAY=self.display,
@@ -118,13 +125,38 @@ class Desktop:
         if not os.path.exists(launcher):
             raise GuiTestError("at-spi2-core is not installed")
         self._spawn([launcher, "--launch-immediately"])
-        self._spawn([_which("openbox"), "--sm-disable"])
-        self._wait(self._wm_running, "the window manager")
+        for attempt in range(3):
+            wm = self._spawn([_which("openbox"), "--sm-disable"])
+            try:
+                self._wait(lambda: self._wm_running() or wm.poll() is not None,
+                           "the window manager")
+            except GuiTestError:
+                pass
+            if self._wm_running():
+                break
+            time.sleep(0.5)
+        else:
+            raise GuiTestError("the window manager (openbox) did not start")
         # pyatspi reads the bus address at import time.
         os.environ.update(self.env)
         import pyatspi  # noqa: F401  (Debian's python3-pyatspi)
         self.atspi = pyatspi
+        # A program that stops answering fails the step instead of hanging it.
+        try:
+            from gi.repository import Atspi
+            Atspi.set_timeout(5000, 15000)
+        except Exception:
+            pass
         self._wait(self._a11y_ready, "the accessibility bus")
+
+    def _wait_x(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
+                return True
+            time.sleep(0.1)
+        return False
 
     def _wm_running(self):
         out = self.run_quiet(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
@@ -183,6 +215,40 @@ class Desktop:
         p = subprocess.Popen(argv, env=e, stdout=out, stderr=err, start_new_session=True)
         self.procs.append(p)
         return Program(self, p, tag, os.path.join(self.artifacts, f"{tag}.stderr"))
+
+    # -- the desktop's "open with" -------------------------------------------
+    def record_opens(self, mime_types):
+        """Makes a recorder the desktop's default application for these types
+        (and URL schemes, as "x-scheme-handler/http"): what the program asks
+        the desktop to open is kept, and `opened()` lists it."""
+        apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(apps, exist_ok=True)
+        self.open_log = os.path.join(self.root, "opened.log")
+        script = os.path.join(self.root, "record-open.sh")
+        with open(script, "w") as f:
+            f.write(f'#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a" >> "{self.open_log}"; done\n')
+        os.chmod(script, 0o755)
+        with open(os.path.join(apps, "guitest-open.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                    f"Exec={script} %u\nMimeType={';'.join(mime_types)};\nNoDisplay=true\n")
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n")
+            for m in mime_types:
+                f.write(f"{m}=guitest-open.desktop\n")
+        self.env["BROWSER"] = script
+
+    def opened(self):
+        """What the program asked the desktop to open (file paths and URLs)."""
+        from urllib.parse import unquote, urlparse
+        if not os.path.exists(getattr(self, "open_log", "")):
+            return []
+        out = []
+        with open(self.open_log) as f:
+            for line in f.read().splitlines():
+                if line.startswith("file://"):
+                    line = unquote(urlparse(line).path)
+                out.append(line)
+        return out
 
     # -- what the X server shows -------------------------------------------
     def mapped_windows(self, pid=None):
@@ -244,7 +310,7 @@ class Desktop:
         time.sleep(0.2)
 
     def click_at(self, x, y, button=1):
-        self.run_quiet(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+        self.run_quiet(["xdotool", "mousemove", str(x), str(y)], check=True)
         time.sleep(0.1)
         self.run_quiet(["xdotool", "click", str(button)], check=True)
         time.sleep(0.2)
@@ -422,11 +488,68 @@ def text(a):
         return a.name
 
 
+def _toplevel(a):
+    """The top-level window node (frame, dialog, ...) that holds a."""
+    node = a
+    while True:
+        parent = node.parent
+        if parent is None or _role(parent) == "application":
+            return node
+        node = parent
+
+
+def _x_windows(pid):
+    """The viewable X windows of a process: (id, title, x, y, width, height)."""
+    ids = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                          "--name", ""], capture_output=True, text=True).stdout.split()
+    out = []
+    for wid in ids:
+        info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+        vals = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height",
+                        "Map State"):
+                if line.startswith(key + ":"):
+                    vals[key] = line.split(":", 1)[1].strip()
+        if vals.get("Map State") != "IsViewable":
+            continue
+        title = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True,
+                               text=True).stdout.rstrip("\n")
+        out.append((wid, title, int(vals["Absolute upper-left X"]),
+                    int(vals["Absolute upper-left Y"]), int(vals["Width"]), int(vals["Height"])))
+    return out
+
+
+def _x_origin(top):
+    """The screen position of a top-level node's X window (its client area):
+    the window of the same title, or else of the same size (a message box's
+    accessible name is its kind, not its title)."""
+    import pyatspi
+    pid = top.get_process_id()
+    _, _, w, h = top.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    wins = _x_windows(pid)
+    def near(c):
+        return abs(c[4] - w) <= 40 and abs(c[5] - h) <= 40
+    for pick in (lambda c: c[1] == top.name and (c[4], c[5]) == (w, h),
+                 lambda c: c[1] == top.name,
+                 lambda c: (c[4], c[5]) == (w, h),
+                 near):
+        found = [c for c in wins if pick(c)]
+        if found:
+            return found[-1][2], found[-1][3]
+    raise GuiTestError(f"no mapped X window for {top.name!r} ({w}x{h}); have {wins}")
+
+
 def center(a):
+    """The screen position of the middle of a node. The toolkit reports
+    positions within the top-level window reliably; the window's place on
+    the screen comes from the X server."""
     import pyatspi
     c = a.queryComponent()
-    x, y, w, h = c.getExtents(pyatspi.DESKTOP_COORDS)
-    return x + w // 2, y + h // 2
+    x, y, w, h = c.getExtents(pyatspi.WINDOW_COORDS)
+    ox, oy = _x_origin(_toplevel(a))
+    return ox + x + w // 2, oy + y + h // 2
 
 
 def click(desktop, a):
@@ -435,12 +558,54 @@ def click(desktop, a):
     desktop.click_at(x, y)
 
 
-def press(a, action=None):
-    """Runs a node's accessibility action (the first, or the one named)."""
-    act = a.queryAction()
-    for i in range(act.nActions):
-        if action is None or act.getName(i) == action:
-            act.doAction(i)
+def click_cell(desktop, table, row, column=0, tries=300):
+    """Clicks a table cell as a person does: scrolls the list with the mouse
+    wheel until the cell is inside the list's visible area, then clicks it."""
+    import pyatspi
+    t = table.queryTable()
+    tx, ty, tw, th = table.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    ox, oy = _x_origin(_toplevel(table))
+
+    def extents(r):
+        return t.getAccessibleAt(r, column).queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+
+    def in_view(r):
+        x, y, w, h = extents(r)
+        # A row under the column headings is not yet in view either.
+        return h > 0 and y >= ty + min(th // 6, 40) and y + h <= ty + th
+
+    direction = None
+    for _ in range(tries):
+        if in_view(row):
+            x, y, w, h = extents(row)
+            desktop.click_at(ox + x + w // 2, oy + y + h // 2)
+            return t.getAccessibleAt(row, column)
+        if direction is None:
+            # Which way: compare with a row that is in view now.
+            shown = next((r for r in range(t.nRows) if in_view(r)), None)
+            direction = "5" if shown is None or shown < row else "4"
+        desktop.run_quiet(["xdotool", "mousemove", str(ox + tx + tw // 2),
+                           str(oy + ty + th // 2)])
+        desktop.run_quiet(["xdotool", "click", direction])
+        time.sleep(0.05)
+    raise GuiTestError(f"row {row} of {table.name!r} never scrolled into view")
+
+
+def press(*args):
+    """press(desktop, node) or press(node): presses a button with the
+    pointer, as a person does. (A button's accessibility action would not
+    return while a modal window it opens stays open.)"""
+    desktop, a = args if len(args) == 2 else (_CURRENT[0], args[0])
+    click(desktop, a)
+
+
+def act(a, action=None):
+    """Runs a node's accessibility action (the first, or the one named); only
+    for actions that open no modal window."""
+    act_ = a.queryAction()
+    for i in range(act_.nActions):
+        if action is None or act_.getName(i) == action:
+            act_.doAction(i)
             time.sleep(0.2)
             return
     raise GuiTestError(f"{a.name!r} has no action {action!r}")
@@ -453,6 +618,19 @@ def focus_and_type(desktop, a, value, replace=True):
         desktop.key("ctrl+a")
         desktop.key("BackSpace")
     desktop.type(value)
+
+
+def select_tab(root, name, timeout=DEFAULT_TIMEOUT):
+    """Chooses a notebook tab by its caption, as a screen reader user does
+    (the tab list's selection); returns the tab node."""
+    tab = find(root, "page tab", name, timeout=timeout)
+    tabs = tab.parent
+    for i in range(tabs.childCount):
+        if tabs.getChildAtIndex(i).name == name:
+            tabs.querySelection().selectChild(i)
+            time.sleep(0.3)
+            return tab
+    raise GuiTestError(f"tab {name!r} not in its tab list")
 
 
 def has_state(a, state):
