@@ -143,6 +143,7 @@ class Flow:
         expect(not has_state(find(w, "push button", "ReGenerate"), d.atspi.STATE_ENABLED),
                "ReGenerate is enabled before the verify page")
         d.screenshot("verbamill-input")
+        d.window_shot(self.p.pid, MAIN, "verbamill-input")
         self.next_button = next_button
 
     def finish_pass(self, ignore=True):
@@ -230,6 +231,7 @@ class Flow:
         labels = " ".join(text(l) for l in find_all(confirm, "label"))
         expect("harvest" in labels, f"confirm window text: {labels}")
         d.screenshot("verbamill-confirm")
+        d.window_shot(self.p.pid, "harvest: confirm suggestions", "verbamill-confirm")
         # Tick the first meaning's box, then save the selection.
         first = meanings.queryTable().getAccessibleAt(0, 0)
         click(d, first)
@@ -258,6 +260,7 @@ class Flow:
         click_cell(d, table, rows.index("first"))
         d.wait(lambda: "earliest" in text(alternatives), "the imported alternative of 'first'")
         d.screenshot("verbamill-suggestions")
+        d.window_shot(self.p.pid, SUGGESTIONS, "verbamill-suggestions")
 
         # Ok: the word files are written and the verify page shows a variant.
         press(d, find(s, "push button", "Ok"))
@@ -279,6 +282,7 @@ class Flow:
                "ReGenerate is not enabled on the verify page")
         self.variant = (title, contents)
         d.screenshot("verbamill-verify")
+        d.window_shot(self.p.pid, MAIN, "verbamill-verify")
 
     def verify_page(self):
         d = self.d

@@ -298,6 +298,19 @@ class Desktop:
                 raise GuiTestError(f"screenshot {path} is blank")
         return path
 
+    def window_shot(self, pid, title, name):
+        """Saves one window of a program (with its frame) as name.png in the
+        artifacts folder: the pictures the README shows."""
+        wins = [c for c in _x_windows(pid) if c[1] == title]
+        if not wins:
+            raise GuiTestError(f"no mapped window {title!r} to photograph")
+        path = os.path.join(self.artifacts, f"{name}.png")
+        # The title bar the window manager put above the window belongs to the picture.
+        self.run_quiet(["import", "-window", "root", "-crop",
+                        f"{wins[-1][4] + 2}x{wins[-1][5] + 22}+{max(wins[-1][2] - 1, 0)}"
+                        f"+{max(wins[-1][3] - 21, 0)}", "+repage", path], check=True)
+        return path
+
     # -- input ----------------------------------------------------------------
     def key(self, *keys):
         """Presses keys (xdotool names, e.g. 'Return', 'ctrl+s', 'Tab')."""
