@@ -253,8 +253,13 @@ void frmMain::lblSaveAsSpintax_Click() {
 }
 
 void frmMain::cmdHelp_Click() {
-    services_.Get<platform::ShellOpenService>().Open(
-        appdir::Join(appFolder_, "Help/Verbamill_Help.htm"));
+    const std::string help = appdir::Join(appFolder_, "Help/Verbamill_Help.htm");
+    // A desktop with no program for web pages, or a missing help file, is
+    // said rather than leaving the command without an answer.
+    if (!services_.Get<platform::ShellOpenService>().Open(help))
+        services_.Get<platform::MessageService>().Show(
+            platform::Message{engine::kAppTitle, "The help page " + help + " could not be opened.",
+                              platform::Buttons::Ok, platform::Icon::Exclamation, 1});
 }
 
 void frmMain::cmdBrowseTextFile_Click() {

@@ -326,6 +326,14 @@ TEST_F(FrmMainTest, HelpOpensTheHelpFileAndCommand1ListsEmptyWordFiles) {
     main->Click("imgHelp");
     EXPECT_EQ(desktop.shell.opened,
               (std::vector<std::string>{(dir / "Help" / "Verbamill_Help.htm").string()}));
+    EXPECT_TRUE(fakes.messages.shown.empty());
+    // No program to open it with: the user is told.
+    desktop.shell.result = false;
+    main->Click("cmdHelp");
+    ASSERT_EQ(fakes.messages.shown.size(), 1u);
+    EXPECT_EQ(fakes.messages.shown[0].text,
+              "The help page " + (dir / "Help" / "Verbamill_Help.htm").string() +
+                  " could not be opened.");
 
     WordFile("alpha", "");
     WordFile("bravo", "b1, b2");
