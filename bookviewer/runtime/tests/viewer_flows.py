@@ -301,6 +301,15 @@ def colour_box(path, colour):
     return (int(x), int(y), w, h) if w > 1 and h > 1 else None
 
 
+def red_share(path, box):
+    """The share of strongly red pixels in a part of a screenshot."""
+    x, y, w, h = box
+    out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                          "-fx", "(r>0.6 && g<0.3 && b<0.3) ? 1 : 0", "-format", "%[fx:mean]",
+                          "info:"], capture_output=True, text=True)
+    return float(out.stdout.strip() or "0")
+
+
 def mean_brightness(path, box):
     x, y, w, h = box
     out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-colorspace", "gray",
@@ -344,6 +353,12 @@ class Flows:
                                 "--name", f"^{TITLE}$"]).split()
         expect(ids, "the viewer's window is not mapped")
         return ids[0]
+
+    def wait_loaded(self):
+        """Stop goes grey once the page has loaded, and the status bar says Ready."""
+        self.d.wait(lambda: not enabled(tool(self.app, "Stop")), "Stop greyed after loading", 10)
+        wait_status(self.d, self.app, "Ready")
+        time.sleep(0.3)
 
     def go_home(self):
         self.press_tool("Home")
@@ -389,7 +404,7 @@ class Flows:
         wait_status(d, self.app, "Ready")
         expect(os.path.exists(os.path.join(self.extraction(), "index.html")),
                "the pages were not written to the extraction folder")
-        time.sleep(0.5)
+        self.wait_loaded()
         shot_window(d, self.frame, "bookviewer-start")
 
     def no_gtk_complaints(self):
@@ -497,8 +512,10 @@ class Flows:
         expect("Freshly loaded" not in page_text(app), "the change shows before Refresh")
         self.press_tool("Refresh")
         wait_text(d, app, "Freshly loaded")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(html)
         d.key("F5")  # and by keyboard
-        wait_text(d, app, "Freshly loaded")
+        d.wait(lambda: "Freshly loaded" not in page_text(app), "the page as it was after F5")
         self.press_tool("Home")
         wait_heading(d, app, "The fox book")
 
@@ -511,9 +528,14 @@ class Flows:
         self.open_from_index("Slow")
         wait_text(d, app, "Its picture takes its time")
         d.wait(lambda: enabled(tool(app, "Stop")), "Stop enabled while the picture loads", 10)
-        d.screenshot("loading")
+        time.sleep(0.3)
+        lit = red_share(d.screenshot("loading"), extents(tool(app, "Stop")))
+        expect(lit > 0.02, f"the Stop sign is not red while the page loads ({lit:.3f})")
         self.press_tool("Stop")
         d.wait(lambda: not enabled(tool(app, "Stop")), "Stop greyed after Stop", 10)
+        time.sleep(0.3)
+        lit = red_share(d.screenshot("stopped"), extents(tool(app, "Stop")))
+        expect(lit == 0, f"the greyed Stop sign still shows red ({lit:.3f})")
         self.slow.release.set()
         self.press_tool("Home")
         wait_heading(d, app, "The fox book")
@@ -596,7 +618,7 @@ class Flows:
         titles = [text(n) or n.name for n in page_nodes(app, "link")]
         expect("Chapter one" in titles and "Welcome" in titles, f"results: {titles}")
         expect("Café au lait" not in titles, f"a page without the word was found: {titles}")
-        time.sleep(0.4)
+        self.wait_loaded()
         shot_window(d, self.frame, "bookviewer-results")
         # Open the chapter: its hits are marked and the first is in front.
         click(d, link(app, "Chapter one"))

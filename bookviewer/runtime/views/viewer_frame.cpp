@@ -300,6 +300,9 @@ void ViewerFrame::BuildToolBar() {
         // Every button carries its label, shown or not: it is the button's
         // name for screen readers.
         toolbar_->AddTool(id, W(CommandLabel(id)), bmp, W(CommandLabel(id)), wxITEM_NORMAL);
+        // A greyed button shows a grey icon: GTK only fades a greyed icon, and
+        // the theme's red Stop sign faded still reads as lit.
+        if (bmp.IsOk()) toolIcons_[id] = {bmp, wxBitmap(bmp.ConvertToImage().ConvertToGreyscale())};
         toolbar_->SetToolLongHelp(id, W(CommandStatusText(id)));  // fly-by status text
     }
     toolbar_->Realize();
@@ -644,7 +647,9 @@ void ViewerFrame::OnUpdateUi(wxUpdateUIEvent& e) {
         e.Enable(frame_.statusBarToggleEnabled);
         e.Check(frame_.statusBarVisible);
     } else if (id >= kCmdBack && id <= kCmdLast && model_) {
-        e.Enable(model_->IsCommandEnabled(id));
+        const bool enabled = model_->IsCommandEnabled(id);
+        e.Enable(enabled);
+        ShowToolIcon(id, enabled);
         if (IsTextSizeCommand(id) || id == kCmdDarkPages) e.Check(model_->IsCommandChecked(id));
     } else {
         e.Skip();
@@ -713,6 +718,15 @@ bool ViewerFrame::PageKey(unsigned keyval, unsigned state) {
     command.SetEventObject(this);
     ProcessWindowEvent(command);
     return true;
+}
+
+void ViewerFrame::ShowToolIcon(int id, bool enabled) {
+    const auto icons = toolIcons_.find(id);
+    if (toolbar_ == nullptr || icons == toolIcons_.end()) return;
+    const auto shown = toolLit_.find(id);
+    if (shown != toolLit_.end() && shown->second == enabled) return;
+    toolLit_[id] = enabled;
+    toolbar_->SetToolNormalBitmap(id, enabled ? icons->second.first : icons->second.second);
 }
 
 void ViewerFrame::SyncHistoryState() {

@@ -5,9 +5,12 @@
 // every user and browser event to them; no behaviour lives only here.
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -147,6 +150,7 @@ class ViewerFrame : public wxFrame,
     void LoadingChanged();
     void SyncHistoryState();
     bool PageKey(unsigned keyval, unsigned state);
+    void ShowToolIcon(int id, bool enabled);
     void UpdateCommandStates();
 
     MainFrameModel& frame_;
@@ -162,6 +166,8 @@ class ViewerFrame : public wxFrame,
     std::string findText_;
     bool closing_ = false;
     int textLength_ = 0;  // toolbar length the buttons need with their labels
+    std::map<int, std::pair<wxBitmap, wxBitmap>> toolIcons_;  // command -> lit and grey icon
+    std::map<int, bool> toolLit_;                            // command -> lit icon shown
 };
 
 }  // namespace bv::viewer::views
