@@ -164,8 +164,11 @@ class Flow:
         return found
 
     def on_screen(self, title):
-        found = self.x_windows(title)
-        expect(found, f"no X window titled {title!r}")
+        """Checks that the window of this title lies wholly on the screen."""
+        try:
+            found = self.d.wait(lambda: self.x_windows(title), f"X window {title!r}", timeout=5)
+        except GuiTestError:
+            raise GuiTestError(f"no X window titled {title!r}")
         for _, x, y, w, h in found:
             expect(x >= 0 and y >= 0 and x + w <= self.d.width and y + h <= self.d.height,
                    f"window {title!r} lies off the screen: {w}x{h} at {x},{y} "
@@ -397,10 +400,24 @@ def save_xml(f):
 
 def save_spintax(f):
     w = f.main()
+    # Escape closes the window as Cancel does.
+    f.command(w, "SaveAs Spintax")
+    f.window("Save As Spintax File")
+    f.d.key("Escape")
+    f.only_main_mapped()
+
     f.command(w, "SaveAs Spintax")
     q = f.window("Save As Spintax File")
+    # The name comes from the real save dialog; typed without extension, it
+    # gets the text files' one.
+    f.command(q, "Browse")
+    f.window("Save this content")
+    f.d.type(os.path.join(f.out, "article-spintax"))
+    f.d.screenshot("spintax-save-dialog")
+    f.d.key("Return")
+    f.p.wait_unmapped("Save this content")
     out = os.path.join(f.out, "article-spintax.txt")
-    f.fill(q, "File Name:", out)
+    f.d.wait(lambda: text(f.field(q, "File Name:")) == out, "the chosen name in File Name")
     f.d.screenshot("spintax-window")
     f.command(q, "Create Spintax File")
     said = f.answer("Do you want to open it?", "No", shot="spintax-saved")
