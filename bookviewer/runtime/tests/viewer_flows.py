@@ -9,8 +9,9 @@ and the files on disk. The viewer has no test hook in this run.
 
     /usr/bin/python3 viewer_flows.py --viewer BOOKVIEWER --bookpack BOOKPACK --artifacts DIR
 
-Screenshots of each step land in DIR; bookviewer-start.png and
-bookviewer-results.png there are the README's pictures (the viewer window only).
+Screenshots of each step land in DIR; bookviewer-start.png,
+bookviewer-results.png and bookviewer-about.png there are the pictures of
+docs/screenshots (the viewer window only).
 """
 
 import argparse
@@ -702,7 +703,8 @@ class Flows:
         wait_heading(d, app, "The fox book")
         d.key("F1")
         wait_heading(d, app, "About this book")
-        d.screenshot("about")
+        self.wait_loaded()
+        shot_window(d, self.frame, "bookviewer-about")
 
     def text_sizes(self):
         """Five text sizes from the toolbar's popup and the menu; the text grows."""
