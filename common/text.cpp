@@ -248,4 +248,28 @@ std::string JsonQuote(std::string_view s) {
     return out;
 }
 
+std::string ToLf(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string ToCrLf(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 20);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
+        out += s[i];
+    }
+    return out;
+}
+
 }  // namespace vm::text

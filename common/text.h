@@ -44,6 +44,10 @@ std::string TrimWhite(std::string_view s);
 
 // Replaces every occurrence of from (non-empty) by to, scanning left to right.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+// Text with CR LF and lone CR as LF (what a toolkit text box shows).
+std::string ToLf(std::string_view s);
+// Text with every LF (not already after a CR) as CR LF.
+std::string ToCrLf(std::string_view s);
 
 // Cuts s at every occurrence of sep; every piece is kept, empty ones included.
 std::vector<std::string> Split(std::string_view s, std::string_view sep);

@@ -8,30 +8,6 @@ wxString W(const std::string& s) {
 }
 }  // namespace
 
-std::string ToLf(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            out += '\n';
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::string ToCrLf(const std::string& s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 20);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
-        out += s[i];
-    }
-    return out;
-}
-
 TextSync::TextSync(wxTextCtrl* widget, controls::TextBox& box) : widget_(widget), box_(box) {
     widget_->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
         std::string v(widget_->GetValue().utf8_str());

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "common/text.h"
 #include "controls/controls.h"
 
 namespace vm::views {
@@ -27,9 +28,7 @@ class TextSync {
     bool first_ = true;
 };
 
-// Text with CR LF and lone CR turned into LF (for display).
-std::string ToLf(const std::string& s);
-// Text with every LF (not already after a CR) turned into CR LF.
-std::string ToCrLf(const std::string& s);
+using text::ToCrLf;
+using text::ToLf;
 
 }  // namespace vm::views

@@ -1,5 +1,7 @@
 #include "platform/wx/wx_services.h"
 
+#include "common/text.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,19 +28,6 @@ std::string U(const wxString& s) {
     return std::string(s.utf8_str());
 }
 
-// The text with CR LF line ends as LF (GTK shows CR as a visible character).
-std::string Lf(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            out += '\n';
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 wxWindow* Parent() {
     wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
@@ -89,7 +78,7 @@ Answer WxMessageService::Show(const Message& m) {
         style |= twoButtons && m.buttons != Buttons::YesNo ? wxCANCEL_DEFAULT : wxNO_DEFAULT;
     if (m.defaultButton == 3) style |= wxCANCEL_DEFAULT;
 
-    wxMessageDialog dialog(Parent(), W(Lf(m.text)), W(m.caption), style | wxCENTRE);
+    wxMessageDialog dialog(Parent(), W(text::ToLf(m.text)), W(m.caption), style | wxCENTRE);
     if (m.buttons == Buttons::RetryCancel) dialog.SetOKCancelLabels("&Retry", "Cancel");
     if (m.buttons == Buttons::AbortRetryIgnore)
         dialog.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
