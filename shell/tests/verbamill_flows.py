@@ -23,8 +23,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "gui"))
 from guitest import (Desktop, GuiTestError, Steps, click, click_cell, expect, find, find_all,  # noqa: E402
-                     focus_and_type, has_state, main_guard, press, select_tab, table_rows,
-                     text)
+                     focus_and_type, has_state, main_guard, press, select_tab, tab_through,
+                     table_rows, text)
 
 MAIN = "Verbamill"
 SUGGESTIONS = "Confirm Suggestions"
@@ -139,6 +139,14 @@ class Flow:
                         "SaveAs SQL", "SaveAs XML", "SaveAs Spintax", "Gen. Site", "Help",
                         "Browse File", "Website"):
             find(w, "push button", caption)
+        # Every command is reached with the Tab key alone.
+        click(d, find(w, "label", "Title:"))
+        visited = tab_through(d, w)
+        print("Tab order:", visited)
+        for caption in ("Enter Article", "Configuration", "Help", "Browse File", "Website",
+                        "Next"):
+            expect(f"[push button] {caption}" in visited,
+                   f"Tab never reaches {caption}: {visited}")
         # Commands that need a variant are not offered yet.
         expect(not has_state(find(w, "push button", "ReGenerate"), d.atspi.STATE_ENABLED),
                "ReGenerate is enabled before the verify page")

@@ -646,6 +646,31 @@ def select_tab(root, name, timeout=DEFAULT_TIMEOUT):
     raise GuiTestError(f"tab {name!r} not in its tab list")
 
 
+def focused(root):
+    """The node below root that has the keyboard focus, or None."""
+    import pyatspi
+    for a in walk(root):
+        if has_state(a, pyatspi.STATE_FOCUSED):
+            return a
+    return None
+
+
+def tab_through(desktop, root, presses=60):
+    """Presses Tab until the focus comes back round; returns the names of
+    the buttons, boxes and lists the focus visited, in order."""
+    seen = []
+    for _ in range(presses):
+        desktop.key("Tab")
+        node = focused(root)
+        if node is None:
+            continue
+        label = f"[{_role(node)}] {node.name}"
+        if seen and label == seen[0]:
+            break
+        seen.append(label)
+    return seen
+
+
 def has_state(a, state):
     try:
         return a.getState().contains(state)
