@@ -537,6 +537,11 @@ class Flows:
         time.sleep(0.3)
         lit = red_share(d.screenshot("stopped"), extents(tool(app, "Stop")))
         expect(lit == 0, f"the greyed Stop sign still shows red ({lit:.3f})")
+        # Again, stopped from the keyboard this time.
+        d.key("F5")
+        d.wait(lambda: enabled(tool(app, "Stop")), "Stop enabled while the page loads again", 10)
+        d.key("Escape")
+        d.wait(lambda: not enabled(tool(app, "Stop")), "Stop greyed after Esc", 10)
         self.slow.release.set()
         self.press_tool("Home")
         wait_heading(d, app, "The fox book")
@@ -551,6 +556,10 @@ class Flows:
         # accessibility tree makes GTK itself complain about its notebook.
         self.prog.wait_window("Print", timeout=20)
         d.screenshot("print-dialog")
+        d.key("Escape")
+        self.prog.wait_unmapped("Print")
+        d.key("ctrl+p")  # and by keyboard
+        self.prog.wait_window("Print", timeout=20)
         d.key("Escape")
         self.prog.wait_unmapped("Print")
         # GTK's own print dialog trips over its notebook's tabs in the
@@ -692,6 +701,15 @@ class Flows:
                       "the topics menu")[0]
         click(d, item)
         wait_heading(d, app, "Index")
+        # By keyboard: Ctrl+T, then the arrow keys and Return.
+        d.key("ctrl+t")
+        d.wait(lambda: [n for n in find_all(app, "menu item") if n.name == "Chapter one"],
+               "the topics menu from Ctrl+T")
+        names = [n.name for n in find_all(app, "menu item") if guitest.showing(n)]
+        for _ in range(names.index("Chapter one") + 1):
+            d.key("Down")
+        d.key("Return")
+        wait_heading(d, app, "Chapter one")
 
     def about(self):
         d, app = self.d, self.app
