@@ -193,6 +193,14 @@ class Flow:
         self.d.run_quiet(["convert", shot, "-crop", f"{w}x{h}+{max(x, 0)}+{max(y, 0)}",
                           "+repage", os.path.join(self.d.artifacts, name)], check=True)
 
+    def looks(self, shot, window_title, node):
+        """The mean colour (0..1) of a node's area in a screenshot."""
+        _, ox, oy, _, _ = self.x_windows(window_title)[0]
+        x, y, w, h = node.queryComponent().getExtents(self.d.atspi.WINDOW_COORDS)
+        out = self.d.run_quiet(["convert", shot, "-crop", f"{w}x{h}+{ox + x}+{oy + y}",
+                                "-format", "%[fx:mean]", "info:"])
+        return float(out.strip())
+
     def message(self, contains, timeout=20):
         """The message box (alert or dialog) whose texts contain `contains`; (node, text)."""
         seen = []
@@ -444,10 +452,17 @@ def edit_template(f):
     f.choose(s, None, "classic.htm")
     # Every field of the first tab shows whole: none is squeezed below the
     # others' height by a window too small for its page, none stretched.
-    heights = {n: f.field(s, n).queryComponent().getExtents(f.d.atspi.WINDOW_COORDS)[3]
-               for n in ("Output Folder:", "File Extension:", "Number of pages to generate:",
-                         "Navigation Link Name:")}
-    expect(len(set(heights.values())) == 1, f"text boxes of unequal height: {heights}")
+    heights = {}
+
+    def even():
+        heights.update({n: f.field(s, n).queryComponent().getExtents(f.d.atspi.WINDOW_COORDS)[3]
+                        for n in ("Output Folder:", "File Extension:",
+                                  "Number of pages to generate:", "Navigation Link Name:")})
+        return len(set(heights.values())) == 1
+    try:
+        f.d.wait(even, "text boxes of equal height", timeout=5)
+    except GuiTestError:
+        raise GuiTestError(f"text boxes of unequal height: {heights}")
     f.window_shot("Save Content Options", "verbamill-savepages.png")
     f.command(s, "Edit")
     e = f.window("Edit Template")
@@ -551,6 +566,15 @@ def configuration(f):
     expect("from the Ignored Words List" in said, said)
     f.d.wait(lambda: [r[0] for r in table_rows(lst)] == ["balcony"], "only balcony left")
     f.window_shot(MAIN, "verbamill-config.png")
+    # The pointer rests on the configuration panel: no menu command shows
+    # the highlight of a pointer that has long left it.
+    f.d.click_at(f.d.width - 5, f.d.height - 5)  # the pointer off the program's windows
+    shot = f.d.screenshot("menu-at-rest")
+    menu = ["Enter Article", "Configuration", "ReGenerate", "Save Cont.", "SaveAs SQL",
+            "SaveAs XML", "SaveAs Spintax", "Gen. Site", "Help"]
+    tones = {c: round(f.looks(shot, MAIN, find(w, "push button", c)), 2) for c in menu}
+    expect(max(tones.values()) - min(tones.values()) < 0.08,  # a lit one is ~0.15 lighter
+           f"menu commands in different colours with the pointer away: {tones}")
 
     f.command(w, "Enter Article")
     find(w, "label", "Enter an article Here")
@@ -568,6 +592,7 @@ def browse_file(f):
     with open(path, "w") as fh:
         fh.write(BROWSE_TEXT)
     w = f.main()
+    f.command(w, "Enter Article")
     title_before = text(f.field(w, "Title:"))
     f.command(w, "Browse File")
     f.window("Select a text file to open")

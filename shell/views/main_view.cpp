@@ -88,6 +88,18 @@ CommandButton* MainView::Button(wxWindow* parent, const char* label, const char*
         model_.MouseMove(onLabel ? label : image);
         Sync();
     };
+    // The pointer leaving a command (to another window, or past the edge of
+    // its container) counts as a move over the container, so the command's
+    // highlight does not stay lit after the pointer has gone.
+    b->Bind(wxEVT_LEAVE_WINDOW, [this, b](wxMouseEvent& e) {
+        const wxWindow* parent = b->GetParent();
+        model_.MouseMove(parent == menu_       ? "fraButtons"
+                         : parent == picture1_ ? kArticlePanel
+                         : parent == picture2_ ? kConfigPanel
+                                               : kPanelHost);
+        Sync();
+        e.Skip();
+    });
     buttons_.push_back({b, label, image});
     return b;
 }

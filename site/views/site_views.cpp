@@ -186,27 +186,28 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     d.AfterEvent();
     d.Fit();
     // The notebook guesses the height of its tab strip before it is shown
-    // and guesses short, which squeezes the last fields of a page. Once the
-    // window is on screen the real sizes are known: grow it by what the
-    // pages lack.
-    d.Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
-        e.Skip();
-        if (!e.IsShown()) return;
-        d.CallAfter([&d, general, custom] {
-            int lackX = 0, lackY = 0;
-            for (wxWindow* page : {static_cast<wxWindow*>(general), static_cast<wxWindow*>(custom)}) {
-                const wxSize need = page->GetBestSize();
-                const wxSize have = page->GetClientSize();
-                if (have.x <= 0 || have.y <= 0) continue;  // a page not laid out yet
-                lackX = std::max(lackX, need.x - have.x);
-                lackY = std::max(lackY, need.y - have.y);
-            }
-            if (lackX > 0 || lackY > 0) {
-                d.SetSize(d.GetSize() + wxSize(std::max(lackX, 0), std::max(lackY, 0)));
-                d.SetMinSize(d.GetSize());
-            }
+    // and guesses short, which squeezes the last fields of a page. Whenever a
+    // page gets its real size and it is less than the page needs, the window
+    // grows by what is lacking (it never shrinks, so this settles at once).
+    auto fitPages = [&d, general, custom] {
+        int lackX = 0, lackY = 0;
+        for (wxWindow* page : {static_cast<wxWindow*>(general), static_cast<wxWindow*>(custom)}) {
+            const wxSize need = page->GetBestSize();
+            const wxSize have = page->GetClientSize();
+            if (have.x <= 1 || have.y <= 1) continue;  // a page not laid out yet
+            lackX = std::max(lackX, need.x - have.x);
+            lackY = std::max(lackY, need.y - have.y);
+        }
+        if (lackX > 0 || lackY > 0) {
+            d.SetSize(d.GetSize() + wxSize(lackX, lackY));
+            d.SetMinSize(d.GetSize());
+        }
+    };
+    for (wxWindow* page : {static_cast<wxWindow*>(general), static_cast<wxWindow*>(custom)})
+        page->Bind(wxEVT_SIZE, [&d, fitPages](wxSizeEvent& e) {
+            e.Skip();
+            if (d.IsShown()) d.CallAfter(fitPages);
         });
-    });
     d.ShowModal();
     m.refresh = nullptr;
     m.showEditTemplate = nullptr;
