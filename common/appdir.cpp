@@ -19,7 +19,11 @@ std::string ProgramFolder() {
 
 std::string ShippedDataFolder() {
     std::error_code ec;
+#ifdef VM_INSTALLED_DATA_RELATIVE
+    const fs::path installed = fs::path(ProgramFolder()) / VM_INSTALLED_DATA_RELATIVE;
+#else
     const fs::path installed = fs::path(ProgramFolder()) / ".." / "share" / "verbamill";
+#endif
     if (fs::exists(installed / "SETTINGS.INI", ec))
         return fs::weakly_canonical(installed, ec).string();
 #ifdef VM_SOURCE_ASSETS

@@ -216,6 +216,7 @@ int Run(const RunOptions& o) {
 int main(int argc, char** argv) {
     CLI::App app{"bookpack: builds a book executable from a manifest and lists or extracts books"};
     app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "help for every command");
     app.failure_message(CLI::FailureMessage::simple);
 
     std::string manifest, out, viewer;

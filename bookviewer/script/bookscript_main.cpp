@@ -26,11 +26,39 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: bookscript [--run-programs] [--open] [--max-commands N] SCRIPT\n"
+    "       bookscript [options] --action TEXT\n"
+    "       bookscript --book BOOK [--plugins] [options] (NAME | --start | --exit)\n";
+
+// A usage error: the usage lines on stderr, exit status 2.
 int Usage() {
-    std::cerr << "usage: bookscript [--run-programs] [--open] [--max-commands N] SCRIPT\n"
-                 "       bookscript [options] --action TEXT\n"
-                 "       bookscript --book BOOK [--plugins] [options] (NAME | --start | --exit)\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+// --help: what the program does and every option, on stdout.
+int Help() {
+    std::cout << "bookscript: runs BookViewer scripts without a window, for authors testing their books\n\n"
+              << kUsage
+              << "\nMessages are printed and questions answered on standard input (an empty line\n"
+                 "takes the default button); browser and window commands are printed as\n"
+                 "\"-> ...\" lines.\n\n"
+                 "Options:\n"
+                 "  SCRIPT              a script file to run\n"
+                 "  --action TEXT       run an action text (starting with !!, !: or !@)\n"
+                 "  --book BOOK         load a book executable; NAME is then a page of the book\n"
+                 "                      run as a script file\n"
+                 "  --start             with --book: run the book's start action\n"
+                 "  --exit              with --book: run the book's exit action\n"
+                 "  --plugins           with --book: load the book's plug-ins\n"
+                 "  --run-programs      Run commands start programs (else they are only printed)\n"
+                 "  --open              Open commands open documents (else they are only printed)\n"
+                 "  --max-commands N    end a run after N commands\n"
+                 "  -h, --help          show this help and exit\n\n"
+                 "Exit status: 0 success, 1 a command failed or the script could not be read,\n"
+                 "2 usage error.\n";
+    return 0;
 }
 
 }  // namespace
@@ -66,8 +94,7 @@ int main(int argc, char** argv) {
         } else if (a == "--exit") {
             exitAction = true;
         } else if (a == "--help" || a == "-h") {
-            Usage();
-            return 0;
+            return Help();
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             std::cerr << "bookscript: unknown option " << a << "\n";
             return Usage();
