@@ -783,6 +783,31 @@ class Flows:
         again = mean_brightness(d.screenshot("light-again"), area)
         expect(again > light - 0.05, f"the page stayed dark ({again:.2f})")
 
+    def bars_and_context_menu(self):
+        """View > Toolbar and View > Status bar hide and show the bars; the
+        right mouse button gives the context menu."""
+        d, app = self.d, self.app
+        self.go_home()
+        for name, role in (("Toolbar", "tool bar"), ("Status bar", "status bar")):
+            choose_menu(d, app, "View", name)
+            d.wait(lambda: not find_all(app, role), f"the {name.lower()} hidden")
+            choose_menu(d, app, "View", name)
+            d.wait(lambda: find_all(app, role), f"the {name.lower()} shown again")
+        heading = [h for h in page_nodes(app, "heading") if (text(h) or h.name) == "The fox book"][0]
+        x, y, w, h = extents(heading)
+        d.run_quiet(["xdotool", "mousemove", "--sync", str(x + w + 40), str(y + h // 2)])
+        d.run_quiet(["xdotool", "click", "3"])
+        # Only the open popup's items show (the menu bar's menus are closed).
+        items = d.wait(lambda: {n.name: n for n in find_all(app, "menu item")} or None,
+                       "the context menu")
+        names = sorted(items)
+        d.screenshot("context-menu")
+        expect(names == ["Back", "Copy", "Forward", "Print", "Select all"],
+               f"context menu: {names}")
+        click(d, items["Select all"])
+        d.key("ctrl+c")
+        self.expect_clipboard("Fox & Hound")
+
     def command_and_script_links(self):
         d, app = self.d, self.app
         self.go_home()
@@ -885,6 +910,7 @@ def main():
             steps.run("About", f.about)
             steps.run("five text sizes", f.text_sizes)
             steps.run("dark pages", f.dark_pages)
+            steps.run("toolbar and status bar toggles, context menu", f.bars_and_context_menu)
             steps.run("a command link and a script link", f.command_and_script_links)
             steps.run("second start activates the first window with --page", f.second_start)
             steps.run("closing leaves nothing on disk", f.close_leaves_nothing)
