@@ -1,5 +1,7 @@
 #include "bookviewer/runtime/viewer_layout.h"
 
+#include "bookviewer/script/language.h"
+
 #include <algorithm>
 #include <array>
 
@@ -183,14 +185,7 @@ WindowPlacement PlaceWindow(int windowWidth, int windowHeight, int windowPositio
 }
 
 bool IsOutsideAddress(std::string_view address) {
-    std::string s(address);
-    s += "    ";
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    static const std::array<std::string_view, 5> prefixes = {
-        "http:", "https:", "ftps:", "news:", "ftp:"};
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&](std::string_view p) { return s.compare(0, p.size(), p) == 0; });
+    return script::lang::IsOutsideAddress(address);
 }
 
 std::string DecodeAddress(std::string_view address) {
@@ -231,7 +226,15 @@ std::string PageScript(bool darkPages) {
     std::string js = std::string("(function(){\n  var DARK = ") + (darkPages ? "true" : "false") +
                      ";\n  var CHANNEL = '" + kHostChannel + "';\n" + "  var PREFIX = '" +
                      kExternalPropertyPrefix + "', TEXT = '" + kExternalText + "';\n";
-    js += R"(  function post(m) { try { window[CHANNEL].postMessage(m); } catch (x) {} }
+    js += R"(  // The channel object, also when the view has replaced its scripts (which
+  // drops the one the web view set up): the registered handler stays.
+  try {
+    if (!window[CHANNEL] && window.webkit && window.webkit.messageHandlers[CHANNEL]) {
+      var handler = window.webkit.messageHandlers[CHANNEL];
+      window[CHANNEL] = { postMessage: function (m) { handler.postMessage(m); } };
+    }
+  } catch (x) {}
+  function post(m) { try { window[CHANNEL].postMessage(m); } catch (x) {} }
   function setDark(on) {
     var r = document.documentElement;
     if (r) { if (on) r.classList.add('bv-dark'); else r.classList.remove('bv-dark'); }

@@ -1,5 +1,7 @@
 #include "bookviewer/script/console_host.h"
 
+#include "bookviewer/script/language.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -204,10 +206,7 @@ void ConsoleHost::SetZoom(int level) {
 }
 
 bool ConsoleHost::IsOutsideAddress(const std::string& address) {
-    const std::string a = Lower(address);
-    for (const char* prefix : {"http:", "https:", "ftp:", "mailto:", "news:"})
-        if (a.rfind(prefix, 0) == 0) return true;
-    return false;
+    return lang::IsOutsideAddress(address);
 }
 
 std::string ConsoleHost::WriteHtmlPage(const std::string& html) {

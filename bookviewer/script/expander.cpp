@@ -305,9 +305,14 @@ bool TextExpander::ExpandFile(const std::string& path) {
         if (c == '\0') c = ' ';
     const std::string open = std::string(lang::kFilePrefix) + std::string(lang::kOpen);
     const std::string close = std::string(lang::kClose) + std::string(lang::kFileSuffix);
-    if (text.find(open) != std::string::npos && text.find(close) != std::string::npos)
-        text = ReplaceReferences(std::move(text), Delimiters::File);
-    if (text == original) return true;
+    if (text.find(open) == std::string::npos || text.find(close) == std::string::npos)
+        return true;
+    // Only a file whose references changed something is written back. The
+    // comparison is with the text after the zero-byte step, so a file that
+    // merely holds zero bytes (an image, any binary page) keeps its bytes.
+    const std::string zeroed = text;
+    text = ReplaceReferences(std::move(text), Delimiters::File);
+    if (text == zeroed) return true;
     return vm::fileio::WriteFileAtomic(path, text).empty();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bookviewer/script/host.h"
+#include "bookviewer/script/language.h"
 
 namespace bv::script {
 
@@ -72,10 +73,7 @@ class FakeHost : public ScriptHost {
     void SelectAll() override { calls.push_back("SelectAll"); }
     void SetZoom(int level) override { calls.push_back("Zoom " + std::to_string(level)); }
     std::string CurrentUrl() override { return url; }
-    bool IsOutsideAddress(const std::string& a) override {
-        return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0 ||
-               a.rfind("mailto:", 0) == 0;
-    }
+    bool IsOutsideAddress(const std::string& a) override { return lang::IsOutsideAddress(a); }
     std::string WriteHtmlPage(const std::string& html) override {
         calls.push_back("WriteHtml " + html);
         return extractionFolder + "text.htm";

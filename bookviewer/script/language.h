@@ -3,7 +3,10 @@
 // and limits. docs/script-language.md lists the same spellings for authors;
 // change both together.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace bv::script::lang {
@@ -38,5 +41,22 @@ inline constexpr std::string_view kPluginSuffix = ".bvplugin";
 inline constexpr std::size_t kMaxCommandBytes = 4096;
 // Most arguments one command takes.
 inline constexpr std::size_t kMaxArguments = 10;
+
+// The scheme prefixes of addresses outside the book (opened by the desktop's
+// browser, or refused by Go as relative pages), compared in lower case.
+inline constexpr std::array<std::string_view, 5> kOutsidePrefixes = {"http:", "https:", "ftps:",
+                                                                     "news:", "ftp:"};
+
+// True when the address leads outside the book: lower-cased, with four
+// blanks appended, it starts with one of kOutsidePrefixes. The viewer and the
+// console runners share this one test.
+inline bool IsOutsideAddress(std::string_view address) {
+    std::string s(address);
+    s += "    ";
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return std::any_of(kOutsidePrefixes.begin(), kOutsidePrefixes.end(),
+                       [&](std::string_view p) { return s.compare(0, p.size(), p) == 0; });
+}
 
 }  // namespace bv::script::lang

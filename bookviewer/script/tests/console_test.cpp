@@ -7,6 +7,7 @@
 
 #include "bookviewer/runtime/archive.h"
 #include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/script/console_host.h"
 #include "bookviewer/script/console_run.h"
 #include "bookviewer/script/expander.h"
 
@@ -132,6 +133,22 @@ TEST_F(ConsoleRunTest, ScriptFilesActionsAndLimits) {
     EXPECT_EQ(RunScriptConsole(action), 0);
     EXPECT_EQ(out2.str(), "[BookViewer] x is 1\n");
     EXPECT_EQ(RunScriptConsole(ConsoleRun{}), 2);
+}
+
+// The console runner and the viewer take the same addresses for outside ones
+// (the viewer's side is checked in its own tests with the same table).
+TEST(ConsoleHostAddresses, SameOutsideAddressesAsTheViewer) {
+    std::istringstream in;
+    std::ostringstream out;
+    ConsoleHost host(in, out, fs::temp_directory_path().string() + "/");
+    const struct {
+        const char* address;
+        bool outside;
+    } cases[] = {{"http://x.org", true}, {"HTTPS://x.org", true}, {"ftp:", true},
+                 {"ftps://x/", true},    {"news:comp", true},     {"mailto:a@b", false},
+                 {"file:///tmp/a.html", false}, {"pages/a.htm", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(host.IsOutsideAddress(c.address), c.outside) << c.address;
 }
 
 TEST(CommandLine, SplitsAtBlanksWithQuotes) {

@@ -118,13 +118,19 @@ TEST_F(ExpanderTest, FileModeAndPageFiles) {
                                               << std::string(1, '\0') << "\n";
     std::ofstream(without, std::ios::binary) << "<p>[Title] {only} </p>\n";
     std::ofstream(empty, std::ios::binary);
+    // A real image's first bytes: zero bytes, no references.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 33);
+    const std::string image = (dir / "d.png").string();
+    std::ofstream(image, std::ios::binary) << png;
     const auto before = fs::last_write_time(without);
+    const auto imageBefore = fs::last_write_time(image);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     EXPECT_TRUE(expander.ExpandFile(withRefs));
     EXPECT_TRUE(expander.ExpandFile(without));
     EXPECT_TRUE(expander.ExpandFile(empty));
     EXPECT_FALSE(expander.ExpandFile((dir / "missing.htm").string()));
+    EXPECT_TRUE(expander.ExpandFile(image));
 
     std::ifstream in(withRefs, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -132,6 +138,11 @@ TEST_F(ExpanderTest, FileModeAndPageFiles) {
     EXPECT_EQ(text, "  <p>My Book [Title] by [Author]</p>\n \n");
     EXPECT_EQ(fs::last_write_time(without), before);
     EXPECT_EQ(fs::file_size(empty), 0u);
+    std::ifstream img(image, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(img)), std::istreambuf_iterator<char>()),
+              png)
+        << "an image without references keeps its zero bytes";
+    EXPECT_EQ(fs::last_write_time(image), imageBefore);
     fs::remove_all(dir);
 }
 
