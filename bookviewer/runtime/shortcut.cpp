@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "bookviewer/runtime/viewer_icon.h"
 #include "common/fileio.h"
 #include "common/profile.h"
 
@@ -150,9 +152,56 @@ std::string DesktopEntryText(const std::string& name, const std::string& program
     t += "Name=" + EntryValue(name) + "\n";
     t += "Exec=" + QuoteExecArgument(program) + "\n";
     t += "Path=" + EntryValue(workDir) + "\n";
+    t += "Icon=" + std::string(kViewerIconName) + "\n";
     t += "Terminal=false\n";
     t += "Categories=Education;Viewer;\n";
     return t;
+}
+
+std::vector<std::string> IconDataFolders() {
+    std::vector<std::string> folders;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    folders.push_back((home != nullptr && home[0] == '/') ? std::string(home)
+                                                          : HomeFolder() + "/.local/share");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string list =
+        (dirs != nullptr && dirs[0] != '\0') ? std::string(dirs) : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const std::string dir = list.substr(start, end - start);
+        if (!dir.empty() && dir[0] == '/') folders.push_back(dir);  // relative entries are ignored
+        start = end + 1;
+    }
+    return folders;
+}
+
+bool ViewerIconFound(const std::vector<std::string>& dataFolders) {
+    namespace fs = std::filesystem;
+    const std::string name = kViewerIconName;
+    for (const std::string& folder : dataFolders) {
+        std::error_code ec;
+        for (const auto& size :
+             fs::directory_iterator(fs::path(folder) / "icons" / "hicolor", ec)) {
+            const fs::path apps = size.path() / "apps";
+            if (fs::is_regular_file(apps / (name + ".svg"), ec) ||
+                fs::is_regular_file(apps / (name + ".png"), ec))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string ProvideViewerIcon() {
+    const std::vector<std::string> folders = IconDataFolders();
+    if (ViewerIconFound(folders)) return {};
+    const std::filesystem::path dir =
+        std::filesystem::path(folders.front()) / "icons" / "hicolor" / "scalable" / "apps";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return "cannot create '" + dir.string() + "': " + ec.message();
+    return vm::fileio::WriteFileAtomic((dir / (std::string(kViewerIconName) + ".svg")).string(),
+                                       ViewerIconSvg());
 }
 
 std::string ViewerSettingsPath() {
@@ -190,6 +239,7 @@ std::string SaveShortcut(ShortcutPlace place, const std::string& title, const st
     const std::string err = vm::fileio::WriteFileAtomic(path, DesktopEntryText(name, program, dir));
     if (!err.empty()) return err;
     ::chmod(path.c_str(), 0755);  // desktops start only entries marked executable
+    ProvideViewerIcon();          // without it the entry still starts the book
     if (savedPath != nullptr) *savedPath = path;
     return {};
 }

@@ -5,6 +5,7 @@
 // the viewer's settings file so it is asked only once.
 
 #include <string>
+#include <vector>
 
 namespace bv::viewer {
 
@@ -38,9 +39,23 @@ std::string ShortcutFileName(const std::string& name);
 // A value quoted as one argument of a desktop entry's Exec key.
 std::string QuoteExecArgument(const std::string& arg);
 
-// The text of the desktop entry that starts program in folder workDir under the given name.
+// The text of the desktop entry that starts program in folder workDir under
+// the given name, with the viewer's icon.
 std::string DesktopEntryText(const std::string& name, const std::string& program,
                              const std::string& workDir);
+
+// The folders an icon theme is looked up in: $XDG_DATA_HOME (default
+// ~/.local/share), then each of $XDG_DATA_DIRS (default /usr/local/share:/usr/share).
+std::vector<std::string> IconDataFolders();
+
+// Whether one of the data folders holds the viewer's icon in the hicolor theme
+// (icons/hicolor/<size>/apps/bookviewer.svg or .png).
+bool ViewerIconFound(const std::vector<std::string>& dataFolders);
+
+// Makes sure the desktop finds the viewer's icon: when no data folder holds it
+// (a book run where no viewer is installed), writes the compiled-in SVG into
+// the user's hicolor theme. Returns "" when the icon is there, else why not.
+std::string ProvideViewerIcon();
 
 // The viewer's settings file: $XDG_CONFIG_HOME/bookviewer/bookviewer.ini
 // (default ~/.config/bookviewer/bookviewer.ini).
@@ -56,7 +71,8 @@ bool ShortcutAlreadyAsked(const std::string& settingsPath, const std::string& bo
 bool RememberShortcutAsked(const std::string& settingsPath, const std::string& bookName);
 
 // Writes the desktop entry (executable, through a temporary file) into the
-// place's folder, creating the folder when it is missing. Returns "" on
+// place's folder, creating the folder when it is missing, and provides the
+// viewer's icon (a missing icon does not fail the shortcut). Returns "" on
 // success, otherwise why it failed.
 std::string SaveShortcut(ShortcutPlace place, const std::string& title, const std::string& program,
                          std::string* savedPath = nullptr);

@@ -3,9 +3,16 @@
 # tables), window models (frame and browser view, headless), and the wx views.
 # Included from this folder's CMakeLists.txt.
 
+# The viewer's icon (packaging/icons/bookviewer.svg) compiled in, for the shortcut it offers.
+set(BV_VIEWER_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/bookviewer.svg)
+file(READ ${BV_VIEWER_ICON} BV_VIEWER_ICON_SVG)
+configure_file(viewer_icon.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/viewer_icon.cpp @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BV_VIEWER_ICON})
+
 vm_library(bv_viewer_core
   SOURCES temp_registry.cpp extraction.cpp instance_lock.cpp shortcut.cpp search.cpp
           generated_pages.cpp viewer_layout.cpp reading.cpp
+          ${CMAKE_CURRENT_BINARY_DIR}/viewer_icon.cpp
   DEPS bv_archive vm_common)
 
 # Window models: start-up sequence, frame, splash and browser view (no toolkit).

@@ -39,7 +39,8 @@ int Usage() {
 
 // --help: what the program does and every option, on stdout.
 int Help() {
-    std::cout << "bookscript: runs BookViewer scripts without a window, for authors testing their books\n\n"
+    std::cout << "bookscript: runs BookViewer scripts without a window, for authors testing their "
+                 "books\n\n"
               << kUsage
               << "\nMessages are printed and questions answered on standard input (an empty line\n"
                  "takes the default button); browser and window commands are printed as\n"

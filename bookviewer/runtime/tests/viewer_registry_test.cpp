@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "bookviewer/runtime/extraction.h"
 #include "bookviewer/runtime/instance_lock.h"
 #include "bookviewer/runtime/shortcut.h"
 #include "bookviewer/runtime/temp_registry.h"
 #include "bookviewer/runtime/tests/viewer_test_util.h"
+#include "bookviewer/runtime/viewer_icon.h"
 
 namespace bv::viewer {
 namespace {
@@ -215,17 +218,45 @@ TEST(Shortcut, ExecQuotingKeepsOddPathsOneArgument) {
     EXPECT_EQ(entry.find("\nExec=rm"), std::string::npos);  // a title can never add a line
 }
 
+// Sets (or, with nullptr, unsets) an environment variable for one scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        had_ = std::getenv(name) != nullptr;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 TEST(Shortcut, SavedOnceAndTheAnswerRemembered) {
     TempDir home;
-    const char* oldHome = std::getenv("HOME");
-    const std::string saved = oldHome ? oldHome : "";
-    ::setenv("HOME", home.Path().c_str(), 1);
+    TempDir system;  // a system data folder without the viewer's icon
+    ScopedEnv h("HOME", home.Path().c_str());
+    ScopedEnv d("XDG_DATA_HOME", nullptr);
+    ScopedEnv s("XDG_DATA_DIRS", system.Path().c_str());
     std::string path;
     EXPECT_EQ(SaveShortcut(ShortcutPlace::Menu, "My: Guide", "/opt/my guide/book", &path), "");
     EXPECT_EQ(path, home.Path() + "/.local/share/applications/My  Guide.desktop");
     const std::string text = testing::Slurp(path);
     EXPECT_NE(text.find("Exec=\"/opt/my guide/book\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Path=/opt/my guide\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Icon=bookviewer\n"), std::string::npos) << text;
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
@@ -235,7 +266,60 @@ TEST(Shortcut, SavedOnceAndTheAnswerRemembered) {
     EXPECT_TRUE(RememberShortcutAsked(ini, "Guide"));
     EXPECT_TRUE(ShortcutAlreadyAsked(ini, "Guide"));
     EXPECT_FALSE(ShortcutAlreadyAsked(ini, "Other book"));
-    if (oldHome) ::setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(Shortcut, IconDataFoldersFollowTheBaseDirectoryVariables) {
+    ScopedEnv h("HOME", "/home/reader");
+    {
+        ScopedEnv d("XDG_DATA_HOME", nullptr);
+        ScopedEnv s("XDG_DATA_DIRS", nullptr);
+        EXPECT_EQ(IconDataFolders(), (std::vector<std::string>{"/home/reader/.local/share",
+                                                               "/usr/local/share", "/usr/share"}));
+    }
+    ScopedEnv d("XDG_DATA_HOME", "/data/home");
+    ScopedEnv s("XDG_DATA_DIRS", "/a::relative:/b/");
+    EXPECT_EQ(IconDataFolders(), (std::vector<std::string>{"/data/home", "/a", "/b/"}));
+}
+
+// The viewer's icon goes into the user's theme only when no data folder has it.
+TEST(Shortcut, ViewerIconProvidedWhereTheDesktopLooks) {
+    struct Case {
+        const char* what;
+        const char* installedAs;  // the icon in the system data folder, or nullptr
+        bool ownDataHome;         // XDG_DATA_HOME set, else ~/.local/share
+        bool written;
+    };
+    const Case cases[] = {
+        {"no viewer installed", nullptr, false, true},
+        {"no viewer installed, own data home", nullptr, true, true},
+        {"installed scalable icon", "icons/hicolor/scalable/apps/bookviewer.svg", false, false},
+        {"installed sized icon", "icons/hicolor/48x48/apps/bookviewer.png", false, false},
+        {"another program's icon only", "icons/hicolor/48x48/apps/verbamill.png", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        TempDir system;
+        if (c.installedAs) {
+            std::filesystem::create_directories(
+                std::filesystem::path(system / c.installedAs).parent_path());
+            Spit(system / c.installedAs, "icon");
+        }
+        const std::string dataHome = c.ownDataHome ? home / "data" : home / ".local/share";
+        ScopedEnv h("HOME", home.Path().c_str());
+        ScopedEnv d("XDG_DATA_HOME", c.ownDataHome ? dataHome.c_str() : nullptr);
+        ScopedEnv s("XDG_DATA_DIRS", system.Path().c_str());
+        EXPECT_EQ(ViewerIconFound(IconDataFolders()), !c.written);
+        EXPECT_EQ(ProvideViewerIcon(), "");
+        const std::string icon = dataHome + "/icons/hicolor/scalable/apps/bookviewer.svg";
+        EXPECT_EQ(Exists(icon), c.written);
+        if (c.written) {
+            const std::string svg = testing::Slurp(icon);
+            EXPECT_EQ(svg, ViewerIconSvg());
+            EXPECT_NE(svg.find("<svg"), std::string::npos);
+            EXPECT_TRUE(ViewerIconFound(IconDataFolders()));  // found from now on
+        }
+    }
 }
 
 }  // namespace

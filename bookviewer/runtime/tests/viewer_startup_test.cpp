@@ -62,6 +62,7 @@ class Startup : public ::testing::Test {
   protected:
     Startup() {
         ::setenv("HOME", home.Path().c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");  // a saved shortcut's icon goes under the test's home too
         options.temporaryArea = area.Path();
         options.runtimeFolder = run.Path();
         options.settingsPath = home / "bookviewer.ini";
