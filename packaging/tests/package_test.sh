@@ -117,7 +117,7 @@ echo "== manual pages"
 for p in "${programs[@]}"; do
   page=$usr/share/man/man1/$p.1.gz
   [ -f "$page" ] || fail "no manual page for $p"
-  text=$(MANWIDTH=80 man --warnings -l "$page" 2>"$tmp/man.err") || fail "man -l $page"
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$tmp/man.err") || fail "man -l $page"
   [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "man -l $page warns"; }
   grep -A1 '^NAME' <<<"$text" | grep -q "^ *$p  *- " || fail "$p.1 does not start by naming $p"
 done
