@@ -40,10 +40,31 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "gui"))
-from guitest import (Desktop, GuiTestError, Steps, click, expect, find, find_all,  # noqa: E402
-                     focus_and_type, main_guard, showing, table_rows, text)
+import guitest  # noqa: E402
+from guitest import (Desktop, GuiTestError, Steps, expect, find, find_all,  # noqa: E402
+                     main_guard, showing, table_rows, text)
 
 MAIN = "Verbamill"
+
+
+def click(d, node):
+    """Clicks a node; looks again when the X server's window list came back
+    empty (a search that met a window being destroyed at that moment)."""
+    for attempt in range(3):
+        try:
+            return guitest.click(d, node)
+        except GuiTestError as e:
+            if "no mapped X window" not in str(e) or attempt == 2:
+                raise
+            time.sleep(0.3)
+
+
+def focus_and_type(d, node, value):
+    """Clicks a text box and replaces its text by typing."""
+    click(d, node)
+    d.key("ctrl+a")
+    d.key("BackSpace")
+    d.type(value)
 SUGGESTIONS_DONE = "Confirm Suggestions"
 
 # The page the capture window loads from the test's own server.
@@ -192,6 +213,7 @@ class Flow:
         x, y, w, h = x - left, y - top, w + left + right, h + top + bottom
         self.d.run_quiet(["convert", shot, "-crop", f"{w}x{h}+{max(x, 0)}+{max(y, 0)}",
                           "+repage", os.path.join(self.d.artifacts, name)], check=True)
+        return shot
 
     def looks(self, shot, window_title, node):
         """The mean colour (0..1) of a node's area in a screenshot."""
@@ -565,16 +587,22 @@ def configuration(f):
                     shot="config-remove-question")
     expect("from the Ignored Words List" in said, said)
     f.d.wait(lambda: [r[0] for r in table_rows(lst)] == ["balcony"], "only balcony left")
-    f.window_shot(MAIN, "verbamill-config.png")
-    # The pointer rests on the configuration panel: no menu command shows
-    # the highlight of a pointer that has long left it.
-    f.d.click_at(f.d.width - 5, f.d.height - 5)  # the pointer off the program's windows
-    shot = f.d.screenshot("menu-at-rest")
+    # With the pointer off the program's windows no command shows the
+    # highlight of a pointer that has long left it.
+    f.d.run_quiet(["xdotool", "mousemove", "--sync", str(f.d.width - 5), str(f.d.height - 5)])
     menu = ["Enter Article", "Configuration", "ReGenerate", "Save Cont.", "SaveAs SQL",
-            "SaveAs XML", "SaveAs Spintax", "Gen. Site", "Help"]
-    tones = {c: round(f.looks(shot, MAIN, find(w, "push button", c)), 2) for c in menu}
-    expect(max(tones.values()) - min(tones.values()) < 0.08,  # a lit one is ~0.15 lighter
-           f"menu commands in different colours with the pointer away: {tones}")
+            "SaveAs XML", "SaveAs Spintax", "Gen. Site", "Help", "Add to list", "Remove",
+            "Clear list"]
+    tones = {}
+
+    def at_rest():  # a lit command is about 0.15 lighter than the others
+        shot = f.window_shot(MAIN, "verbamill-config.png")
+        tones.update({c: round(f.looks(shot, MAIN, find(w, "push button", c)), 2) for c in menu})
+        return max(tones.values()) - min(tones.values()) < 0.08
+    try:
+        f.d.wait(at_rest, "the commands at rest", timeout=4)
+    except GuiTestError:
+        raise GuiTestError(f"commands in different colours with the pointer away: {tones}")
 
     f.command(w, "Enter Article")
     find(w, "label", "Enter an article Here")

@@ -55,6 +55,17 @@ MainView::MainView(frmMain& model, std::function<void()> syncAll)
     Build();
     CentreOnScreen();
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { model_.Form_Unload(); });
+    // A window or message box that opens over a command takes the pointer
+    // without the command hearing that it left: when this window stops being
+    // the active one, every command's highlight goes out.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+        if (!e.GetActive()) {
+            for (const char* container : {"fraButtons", kArticlePanel, kConfigPanel, kPanelHost})
+                model_.MouseMove(container);
+            Sync();
+        }
+        e.Skip();
+    });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
         model_.MouseMove("frmMain");
         Sync();
