@@ -123,7 +123,8 @@ inline constexpr const char* kExternalPropertyPrefix = "ver";
 inline constexpr const char* kExternalText = "BookView";
 // The name of the view's script message channel (window.bvhost.postMessage).
 inline constexpr const char* kHostChannel = "bvhost";
-// The script the view injects into every page: the page scripting object,
+// The script the view injects into every page: the message channel object
+// (window.bvhost) when the page has none, the page scripting object,
 // the context-menu request sent over the message channel instead of the
 // browser's own menu, the dark-mode class on the root element (set when
 // darkPages, switched by window.__bvSetDark(on)), and the highlighting of the

@@ -728,6 +728,8 @@ class Flows:
         """Five text sizes from the toolbar's popup and the menu; the text grows."""
         d, app = self.d, self.app
         heights = {}
+        self.press_tool("About")
+        wait_heading(d, app, "About this book")
 
         def heading_height():
             hs = [h for h in page_nodes(app, "heading") if (text(h) or h.name) == "About this book"]
@@ -795,18 +797,28 @@ class Flows:
             d.wait(lambda: find_all(app, role), f"the {name.lower()} shown again")
         heading = [h for h in page_nodes(app, "heading") if (text(h) or h.name) == "The fox book"][0]
         x, y, w, h = extents(heading)
-        d.run_quiet(["xdotool", "mousemove", "--sync", str(x + w + 40), str(y + h // 2)])
-        d.run_quiet(["xdotool", "click", "3"])
-        # Only the open popup's items show (the menu bar's menus are closed).
-        items = d.wait(lambda: {n.name: n for n in find_all(app, "menu item")} or None,
-                       "the context menu")
+
+        def popup_items():
+            # Only the open popup's items show (the menu bar's menus are closed).
+            return {n.name: n for n in find_all(app, "menu item")} or None
+        for attempt in range(2):
+            d.run_quiet(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)])
+            d.run_quiet(["xdotool", "click", "3"])
+            try:
+                items = d.wait(popup_items, "the context menu", 5)
+                break
+            except GuiTestError:
+                if attempt:
+                    raise
         names = sorted(items)
         d.screenshot("context-menu")
         expect(names == ["Back", "Copy", "Forward", "Print", "Select all"],
                f"context menu: {names}")
         click(d, items["Select all"])
+        d.wait(lambda: not find_all(app, "menu item"), "the context menu closed")
         d.key("ctrl+c")
-        self.expect_clipboard("Fox & Hound")
+        # The right click was in the home page's frame: its text was selected.
+        self.expect_clipboard("The quick brown fox")
 
     def command_and_script_links(self):
         d, app = self.d, self.app

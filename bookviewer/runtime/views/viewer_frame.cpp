@@ -542,6 +542,9 @@ void ViewerFrame::RunPageScript(const std::string& script) {
 }
 
 void ViewerFrame::SetPageScript(const std::string& script) {
+    // Removing the user scripts also removes the one wxWebView added for the
+    // message channel (window.bvhost); the page script sets the channel up
+    // again itself (see PageScript).
     web_->RemoveAllUserScripts();
     web_->AddUserScript(W(script), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
 }
