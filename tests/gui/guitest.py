@@ -537,20 +537,25 @@ def _x_windows(pid):
 def _x_origin(top):
     """The screen position of a top-level node's X window (its client area):
     the window of the same title, or else of the same size (a message box's
-    accessible name is its kind, not its title)."""
+    accessible name is its kind, not its title). A search that races a
+    window being mapped or destroyed is tried again."""
     import pyatspi
     pid = top.get_process_id()
     _, _, w, h = top.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
-    wins = _x_windows(pid)
+
     def near(c):
         return abs(c[4] - w) <= 40 and abs(c[5] - h) <= 40
-    for pick in (lambda c: c[1] == top.name and (c[4], c[5]) == (w, h),
-                 lambda c: c[1] == top.name,
-                 lambda c: (c[4], c[5]) == (w, h),
-                 near):
-        found = [c for c in wins if pick(c)]
-        if found:
-            return found[-1][2], found[-1][3]
+    wins = []
+    for _ in range(20):
+        wins = _x_windows(pid)
+        for pick in (lambda c: c[1] == top.name and (c[4], c[5]) == (w, h),
+                     lambda c: c[1] == top.name,
+                     lambda c: (c[4], c[5]) == (w, h),
+                     near):
+            found = [c for c in wins if pick(c)]
+            if found:
+                return found[-1][2], found[-1][3]
+        time.sleep(0.1)
     raise GuiTestError(f"no mapped X window for {top.name!r} ({w}x{h}); have {wins}")
 
 
