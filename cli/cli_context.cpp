@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <cstdio>
 
 #include "common/appdir.h"
 #include "common/fileio.h"
@@ -137,6 +138,22 @@ void CliContext::PrepareArticle(const ArticleOptions& opts, bool needTitle, bool
     if (opts.hasTitle) appendBlank(txtTitle.text);
     if (haveContents) appendBlank(txtArticle.text);
     eng.SplitArticle(txtTitle.text, txtArticle.text);
+}
+
+void CliContext::HintWhenNothingToSpin() {
+    engine::Engine& eng = Engine();
+    for (const auto* tokens : {&eng.sTitleWords, &eng.sContentWords})
+        for (const auto& t : *tokens)
+            try {
+                if (eng.IsSpinnableWord(t) && !text::TrimSpaces(eng.Store().Read(t)).empty())
+                    return;
+            } catch (const engine::FileError&) {
+                return;  // the spin itself reports an unreadable word file
+            }
+    pendingHint =
+        "verbamill-cli: no word of the article has alternatives in the word store, so every "
+        "variant equals the article; fill the store first with 'verbamill-cli words fill "
+        "--title TITLE --contents-file FILE' (or 'words set WORD TEXT')";
 }
 
 int CliContext::ParseWholeCount(const std::string& text, const std::string& option, int lo,

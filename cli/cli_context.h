@@ -83,6 +83,12 @@ class CliContext {
     // appends the trailing blanks and splits it into the engine's token arrays.
     void PrepareArticle(const ArticleOptions& opts, bool needTitle, bool needContents);
 
+    // Notes in pendingHint when no word of the prepared article has
+    // alternatives in the word store (every variant would equal the article),
+    // and how to fill it; main prints it on stderr once the command succeeded.
+    void HintWhenNothingToSpin();
+    std::string pendingHint;  // a line for stderr after a successful command ("" for none)
+
     // Parses a count: a whole number from lo to hi, or a UsageError naming the option.
     static int ParseWholeCount(const std::string& text, const std::string& option, int lo, int hi);
 
@@ -107,6 +113,7 @@ std::string ReadSpintaxFile(const std::string& path);
 void RegisterTokens(CLI::App& app, CliContext& ctx);
 void RegisterSpin(CLI::App& app, CliContext& ctx);
 void RegisterWords(CLI::App& app, CliContext& ctx);
+void RegisterWordsFill(CLI::App* words, CliContext& ctx);  // words fill (cmd_fill.cpp)
 void RegisterSql(CLI::App& app, CliContext& ctx);
 void RegisterRss(CLI::App& app, CliContext& ctx);
 void RegisterSite(CLI::App& app, CliContext& ctx);

@@ -42,6 +42,7 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
         if (n <= 0)
             throw Failure("no item was made (the count is 0 or less), so no file was written");
         ctx.PrepareArticle(opts->article, true, true);
+        ctx.HintWhenNothingToSpin();
         BatchRun run(ctx);
         run.Begin(opts->skipRepeats);
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles,

@@ -123,6 +123,7 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
         std::unique_ptr<BatchRun> run;
         if (n > 0) {
             ctx.PrepareArticle(o->article, true, true);
+            ctx.HintWhenNothingToSpin();
             run = std::make_unique<BatchRun>(ctx);
             run->Begin(o->skipRepeats);
             generator = run->Generator();

@@ -118,6 +118,7 @@ void RegisterSpin(CLI::App& app, CliContext& ctx) {
             return;
         }
         ctx.PrepareArticle(opts->article, true, true);
+        ctx.HintWhenNothingToSpin();
         engine::Engine& eng = ctx.Engine();
         engine::BigCount possible;
         try {

@@ -47,6 +47,7 @@ void RegisterSql(CLI::App& app, CliContext& ctx) {
             throw Failure(*problem);
         const int n = *numeric::ParseCount(opts->count, -32768, 32767);
         ctx.PrepareArticle(opts->article, true, true);
+        ctx.HintWhenNothingToSpin();
         BatchRun run(ctx);
         run.Begin(opts->skipRepeats);
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles,

@@ -86,6 +86,8 @@ void RegisterWords(CLI::App& app, CliContext& ctx) {
         }
     });
 
+    RegisterWordsFill(words, ctx);
+
     auto* unreviewed = words->add_subcommand(
         "unreviewed", "List the words reviewed without alternatives (empty word files)");
     unreviewed->callback([&ctx] {

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        if (!ctx.pendingHint.empty()) std::fprintf(stderr, "%s\n", ctx.pendingHint.c_str());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {

@@ -50,8 +50,8 @@ bool OnlySpaces(const std::string& s) {
 }
 
 // Words spelt with a vowel letter that start with a consonant sound.
-constexpr std::array<std::string_view, 22> kConsonantSoundPrefixes = {
-    "unic", "unif", "union", "uniq", "unis", "unit", "univ", "unil", "use", "usa", "usu",
+constexpr std::array<std::string_view, 23> kConsonantSoundPrefixes = {
+    "unic", "unif", "union", "uniq", "unis", "unit", "univ", "unil", "unix", "use", "usa", "usu",
     "uti",  "ute",  "ura",   "ure",  "uri",  "uro",  "ubi",  "uku",  "eu",  "ewe", "ufo"};
 // Whole words spelt with a vowel letter that start with a consonant sound.
 constexpr std::array<std::string_view, 3> kConsonantSoundWords = {"one", "once", "ouija"};
@@ -160,11 +160,19 @@ bool ReduceDoubled(std::vector<SpunPiece>& p, std::size_t i) {
     return false;
 }
 
+// Opening quotes and brackets, which may stand between an article and its word: a "quote".
+bool IsOpener(const std::string& s) {
+    return s == "\"" || s == "'" || s == "(" || s == "[" || s == "\u201C" || s == "\u2018";
+}
+
 void FixArticle(std::vector<SpunPiece>& p, std::size_t i) {
     const std::string& t = p[i].text;
     const std::size_t fl = LeadingWord(t);
     if (fl == 0) return;
-    const std::size_t before = WordBefore(p, i);
+    std::size_t first = i;
+    while (first > 0 && (p[first - 1].text.empty() || IsOpener(p[first - 1].text)))
+        --first;
+    const std::size_t before = WordBefore(p, first);
     if (before == std::string::npos || p[before].replaced) return;
     std::string& art = p[before].text;
     const std::string lower = text::ToLower(art);
@@ -179,6 +187,13 @@ void FixArticle(std::vector<SpunPiece>& p, std::size_t i) {
 std::string_view IndefiniteArticleFor(std::string_view word) {
     const std::string w = text::ToLower(word);
     if (w.empty() || w[0] < 'a' || w[0] > 'z') return {};
+    // A word in capitals is read letter by letter: "an MP3", "an FAQ", "a URL".
+    const bool capitals =
+        word.size() > 1 && std::all_of(word.begin(), word.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    if (capitals)
+        return std::string_view("AEFHILMNORSX").find(word[0]) != std::string_view::npos ? "an" : "a";
     for (auto p : kVowelSoundPrefixes)
         if (StartsWith(w, p)) return "an";
     for (auto p : kConsonantSoundWords)

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev
   libcurl4-openssl-dev libgumbo-dev libmythes-dev mythes-en-us
+  libhunspell-dev hunspell hunspell-en-us hunspell-en-gb wordnet-base
   libcli11-dev zlib1g-dev libsqlite3-dev libxml2-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0

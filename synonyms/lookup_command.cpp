@@ -11,7 +11,8 @@
 namespace vm::synonyms {
 
 int RunLookupCommand(const std::string& appFolder, const std::string& urlOverride,
-                     const std::string& word, std::ostream& out, std::ostream& err) {
+                     const std::string& word, std::ostream& out, std::ostream& err,
+                     bool store) {
     if (word.empty()) {
         err << "lookup: no word given\n";
         return 2;
@@ -41,13 +42,25 @@ int RunLookupCommand(const std::string& appFolder, const std::string& urlOverrid
     config.Load();
     engine::Engine eng(appFolder, config, services);
     eng.bCancelled = false;
+    if (store && !eng.IsSpinnableWord(word)) {
+        err << "lookup: '" << word << "' is not a word that can have alternatives\n";
+        return 2;
+    }
     ThesaurusLookup lookup(eng, services, settings);
     const std::string result = lookup.LookupThesaurus(word, "", 1, 1);
     for (const auto& e : lookup.AllEntries())
-        out << e.headword << '\t' << e.synonyms << '\n';
-    out << result << '\n';
+        out << "entry: " << e.headword << '\t' << e.synonyms << '\n';
+    out << "result: " << result << '\n';
     if (result.empty() && !lookup.LastError().empty())
         err << "lookup: " << lookup.LastError() << "\n";
+    if (store) {
+        try {
+            eng.Store().Write(word, result);
+        } catch (const std::exception& e) {
+            err << "lookup: " << e.what() << "\n";
+            return 1;
+        }
+    }
     return result.empty() ? 1 : 0;
 }
 

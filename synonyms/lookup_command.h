@@ -1,8 +1,10 @@
 #pragma once
 // The command-line thesaurus lookup: looks a word up as the suggestions
-// window does with "Manual" ticked (no confirm window), prints each entry
-// found (headword, a tab, synonyms text; one entry a line) and then the
-// lookup's result on a line of its own.
+// window does with "Manual" ticked (no confirm window) and prints what it
+// found in a labelled form, one line each:
+//   entry: HEADWORD<TAB>SYNONYMS   every entry, in the order the confirm window shows them
+//   result: ALTERNATIVES           what the lookup gives the word ("" when nothing)
+// Offline the last entry is the best fit, and the result holds its single words.
 
 #include <iosfwd>
 #include <string>
@@ -10,10 +12,14 @@
 namespace vm::synonyms {
 
 // Looks word up with the thesaurus settings of appFolder's SETTINGS.INI;
-// a non-empty urlOverride replaces the search address. Returns 0 when
-// something was found, 1 when nothing was, 2 on a bad request (an empty word,
-// an address not ending in "search?q="); reasons go to err.
+// a non-empty urlOverride replaces the search address. With store set, the
+// result is written to the word's file in appFolder's word store (an empty
+// result too: the word is then reviewed without alternatives). Returns 0 when
+// something was found, 1 when nothing was (or the word file could not be
+// written), 2 on a bad request (an empty word, an address not ending in
+// "search?q=", a word that cannot have alternatives with --store); reasons go to err.
 int RunLookupCommand(const std::string& appFolder, const std::string& urlOverride,
-                     const std::string& word, std::ostream& out, std::ostream& err);
+                     const std::string& word, std::ostream& out, std::ostream& err,
+                     bool store = false);
 
 }  // namespace vm::synonyms

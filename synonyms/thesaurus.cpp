@@ -36,7 +36,41 @@ std::string ThesaurusLookup::LookupThesaurus(const std::string& word, const std:
                                              int listNumber, int rowNumber) {
     allEntries_.clear();
     lastError_.clear();
+    if (settings_.UsesOffline() && suffix.empty())
+        return LookupOffline(word, listNumber, rowNumber);
     return LookupStep(word, suffix, listNumber, rowNumber);
+}
+
+OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNumber,
+                                             int rowNumber) {
+    if (!chooser_) {
+        OfflineSources sources;
+        sources.thesaurusIndex = settings_.offlineIndex;
+        sources.thesaurusData = settings_.offlineData;
+        chooser_ = std::make_unique<OfflineSenseChooser>(std::move(sources));
+    }
+    const auto& tokens = listNumber == 1 ? engine_.sContentWords : engine_.sTitleWords;
+    const std::size_t at = rowNumber >= 1 ? static_cast<std::size_t>(rowNumber - 1) : tokens.size();
+    SentenceWords sentence{{word}, 0};
+    if (at < tokens.size() && text::EqualsNoCase(tokens[at], word))
+        sentence = SentenceAround(tokens, at);
+    OfflineChoice choice = chooser_->Choose(sentence);
+    if (!chooser_->Error().empty()) lastError_ = chooser_->Error();
+    return choice;
+}
+
+std::string ThesaurusLookup::LookupOffline(const std::string& word, int listNumber,
+                                           int rowNumber) {
+    if (engine_.bCancelled) return {};
+    const OfflineChoice choice = ChooseOffline(word, listNumber, rowNumber);
+    if (choice.entries.empty()) return {};
+    std::vector<std::string> definitions;
+    for (const auto& e : choice.entries)
+        definitions.push_back(e.headword);
+    // Through the page form, so the confirm window shows the entries as for a page.
+    ParseThesaurusPage(word, "", RenderPageText(choice.entries, choice.marks, definitions),
+                       listNumber, rowNumber);
+    return choice.automatic;
 }
 
 std::string ThesaurusLookup::LookupStep(const std::string& word, const std::string& suffix,

@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "platform/services.h"
+#include "synonyms/offline_choice.h"
 #include "synonyms/offline_thesaurus.h"
 #include "synonyms/thesaurus_page.h"
 
@@ -56,8 +57,12 @@ class ThesaurusLookup {
     // Who shows confirm windows modally; without one no confirm window is shown.
     void SetConfirmPresenter(ConfirmWindowPresenter* presenter) { presenter_ = presenter; }
 
-    // The synonyms of the last entry found for word (stem retried and
+    // Online: the synonyms of the last entry found for word (stem retried and
     // re-inflected when nothing is found), "" when none; may show a confirm window.
+    // Offline: the word's part of speech at row rowNumber of list listNumber
+    // picks the meanings, put into the word's form (see OfflineSenseChooser);
+    // the confirm window shows them, and the single words of the last entry
+    // are returned.
     std::string LookupThesaurus(const std::string& word, const std::string& suffix, int listNumber,
                                 int rowNumber);
     // Reads the entries of pageText, shows them in a confirm window unless
@@ -80,7 +85,12 @@ class ThesaurusLookup {
     // The settings in use (may be changed between lookups).
     ThesaurusSettings& Settings() { return settings_; }
 
+    // The offline choice for word at row rowNumber (1-based) of list
+    // listNumber; the word alone when that row does not hold it.
+    OfflineChoice ChooseOffline(const std::string& word, int listNumber, int rowNumber);
+
   private:
+    std::string LookupOffline(const std::string& word, int listNumber, int rowNumber);
     std::string LookupStep(const std::string& word, const std::string& suffix, int listNumber,
                            int rowNumber);
 
@@ -90,6 +100,7 @@ class ThesaurusLookup {
     frmSuggestions* suggestions_ = nullptr;
     ConfirmWindowPresenter* presenter_ = nullptr;
     std::unique_ptr<OfflineThesaurus> offline_;
+    std::unique_ptr<OfflineSenseChooser> chooser_;
     std::vector<ThesaurusEntry> lastEntries_;
     std::vector<ThesaurusEntry> allEntries_;
     std::string lastError_;

@@ -79,8 +79,39 @@ check "words list in CP1252" "caf$(printf '\303\251')"$'\ttext\t"bar, pub"' "$ou
 long="$(printf 'a%.0s' $(seq 300))"
 status "word too long" 1 "too long" -- "$cli" --app-dir "$app" words set "$long" "x"
 
+# Filling the store for a whole article with the offline thesaurus.
+if [ -f /usr/share/mythes/th_en_US_v2.idx ] && [ -f /usr/share/wordnet/index.noun ]; then
+  fresh="$(mktemp -d)"
+  printf '[URL]\n' > "$fresh/SETTINGS.INI"
+  fill_text="Children play games in the garden. They like Python and NASA."
+  # No word has alternatives yet: the variants would equal the article, and stderr says so.
+  err="$("$cli" --app-dir "$fresh" spin --title "Garden games" --contents "$fill_text" 2>&1 >/dev/null)"
+  case "$err" in *"words fill"*) ;; *) echo "FAIL: empty store hint: $err"; fails=$((fails + 1));; esac
+  dry="$("$cli" --app-dir "$fresh" words fill --title "Garden games" --contents "$fill_text" --dry-run)"
+  check "fill --dry-run stores nothing" "" "$(ls "$fresh/data" 2>/dev/null)"
+  case "$dry" in *$'games\t'?*) ;; *) echo "FAIL: fill --dry-run lists games: $dry"; fails=$((fails + 1));; esac
+  case "$dry" in *"left out as names: Python, NASA"*) ;; *) echo "FAIL: names left out: $dry"; fails=$((fails + 1));; esac
+  summary="$("$cli" --app-dir "$fresh" words fill --title "Garden games" --contents "$fill_text" | tail -n1)"
+  case "$summary" in filled*"2 names left out, 0 already in the store") ;;
+    *) echo "FAIL: fill summary: $summary"; fails=$((fails + 1));; esac
+  check "names get no word file" "" "$(ls "$fresh/data" | grep -i -e python -e nasa)"
+  games="$("$cli" --app-dir "$fresh" words get games)"
+  for alt in ${games//,/ }; do
+    case "$alt" in *s) ;; *) echo "FAIL: 'games' alternative not plural: $games"; fails=$((fails + 1));; esac
+  done
+  again="$("$cli" --app-dir "$fresh" words fill --title "Garden games" --contents "$fill_text" | tail -n1)"
+  case "$again" in "filled 0 words"*) ;; *) echo "FAIL: second fill: $again"; fails=$((fails + 1));; esac
+  err="$("$cli" --app-dir "$fresh" spin --title "Garden games" --contents "$fill_text" 2>&1 >/dev/null)"
+  check "no hint once filled" "" "$err"
+  # lookup: labelled entries, then the result; --store keeps it.
+  out="$("$cli" --app-dir "$fresh" lookup --store happy)"
+  case "$out" in "entry: "*$'\n'"result: "?*) ;; *) echo "FAIL: lookup labels: $out"; fails=$((fails + 1));; esac
+  check "lookup --store" "${out##*result: }" "$("$cli" --app-dir "$fresh" words get happy)"
+  rm -rf "$fresh"
+fi
+
 # help on every command
-for c in tokens spin words "words get" "words set" "words list" "words unreviewed"; do
+for c in tokens spin words "words get" "words set" "words list" "words unreviewed" "words fill"; do
   # shellcheck disable=SC2086
   "$cli" $c --help >/dev/null 2>&1 || { echo "FAIL: $c --help"; fails=$((fails + 1)); }
 done

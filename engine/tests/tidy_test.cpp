@@ -21,6 +21,9 @@ TEST(Tidy, ArticleForTheFirstSound) {
         {"usher", "an"},       {"utility", "a"},      {"euro", "a"},     {"ewe", "a"},
         {"one", "a"},          {"once", "a"},         {"onerous", "an"}, {"urge", "an"},
         {"ubiquitous", "a"},   {"\u00E9t\u00E9", ""}, {"\"quoted", ""},  {"", ""},
+        // words in capitals are read letter by letter
+        {"MP3", "an"},         {"FAQ", "an"},         {"HTML", "an"},    {"URL", "a"},
+        {"UNIX", "a"},         {"BANANA", "a"},       {"SQL", "an"},     {"Unix", "a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IndefiniteArticleFor(c.word), c.article) << c.word;
@@ -39,6 +42,20 @@ TEST(Tidy, PiecesAroundReplacedWords) {
         {{{"an", false}, {" ", false}, {"big", true}, {" ", false}, {"apple", false}},
          "a big apple"},
         {{{"a", false}, {" ", false}, {"unit", true}}, "a unit"},
+        {{{"an", false}, {" ", false}, {"unit", true}}, "a unit"},
+        {{{"a", false}, {" ", false}, {"hour", true}}, "an hour"},
+        {{{"an", false}, {" ", false}, {"one-off", true}}, "a one-off"},
+        {{{"a", false}, {" ", false}, {"MP3", true}}, "an MP3"},
+        {{{"an", false}, {" ", false}, {"displace", true}}, "a displace"},
+        {{{"a", false}, {" ", false}, {"extremities", true}}, "an extremities"},
+        // an article before a replaced adjective fits the adjective
+        {{{"a", false}, {" ", false}, {"enormous", true}, {" ", false}, {"task", false}},
+         "an enormous task"},
+        // opening quotes and brackets between the article and its word
+        {{{"a", false}, {" ", false}, {"\"", false}, {"extremity", true}, {"\"", false}},
+         "an \"extremity\""},
+        {{{"An", false}, {" ", false}, {"(", false}, {"useful", true}}, "A (useful"},
+        {{{"an", false}, {" ", false}, {"\u201C", false}, {"MP3", true}}, "an \u201CMP3"},
         // only neighbours of replaced words change, and only across blanks
         {{{"a", false}, {" ", false}, {"apple", false}}, "a apple"},
         {{{"a", false}, {",", false}, {" ", false}, {"apple", true}}, "a, apple"},

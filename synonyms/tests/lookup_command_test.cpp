@@ -22,7 +22,7 @@ TEST(LookupCommand, PrintsEntriesThenResultFromALocalServer) {
     std::ostringstream out, err;
     EXPECT_EQ(RunLookupCommand(dir, server.Base() + "/search?q=", "Walking", out, err), 0)
         << err.str();
-    EXPECT_EQ(out.str(), "walking\tambling, hiking\nambling, hiking\n");
+    EXPECT_EQ(out.str(), "entry: walking\tambling, hiking\nresult: ambling, hiking\n");
     EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/search?q=Walking", "/search?q=Walk"}));
 
     // The address of SETTINGS.INI is used without an override; nothing found exits 1.
@@ -30,13 +30,32 @@ TEST(LookupCommand, PrintsEntriesThenResultFromALocalServer) {
         << "[URL]\nThesaurusUrl=" << server.Base() << "/search?q=\n";
     std::ostringstream out2, err2;
     EXPECT_EQ(RunLookupCommand(dir, "", "quick", out2, err2), 1);
-    EXPECT_EQ(out2.str(), "\n");
+    EXPECT_EQ(out2.str(), "result: \n");
     EXPECT_NE(err2.str().find("404"), std::string::npos) << err2.str();
 
     std::ostringstream out3, err3;
     EXPECT_EQ(RunLookupCommand(dir, "http://127.0.0.1:1/find", "x", out3, err3), 2);
     EXPECT_NE(err3.str().find("search?q="), std::string::npos);
     EXPECT_EQ(RunLookupCommand(dir, "", "", out3, err3), 2);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(LookupCommand, StoreWritesTheResultIntoTheWordStore) {
+    testing::LocalHttpServer server;
+    server.Add("/search?q=walk",
+               testing::Route{200, "text/html",
+                              "<div>Main Entry: walk</div><div>Part of Speech: verb</div>"
+                              "<div>Definition: go</div><div>Synonyms: amble, hike</div>"});
+    const std::string dir = ::testing::TempDir() + "/lookup_store";
+    std::filesystem::create_directories(dir);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunLookupCommand(dir, server.Base() + "/search?q=", "walk", out, err, true), 0)
+        << err.str();
+    std::ifstream stored(dir + "/data/walk.dat");
+    std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "amble, hike");
+    // A word that can never have alternatives is refused before anything is looked up.
+    EXPECT_EQ(RunLookupCommand(dir, server.Base() + "/search?q=", "it", out, err, true), 2);
     std::filesystem::remove_all(dir);
 }
 

@@ -116,14 +116,38 @@ TEST_F(Lookup, OfflineThesaurusGivesTheSameKindOfEntries) {
     const std::string r = form_->Lookup().LookupThesaurus("happy", "", 1, 1);
     EXPECT_FALSE(r.empty());
     EXPECT_TRUE(fetch_.navigated.empty()) << "the offline thesaurus loads no page";
-    EXPECT_FALSE(form_->Lookup().LastEntries().empty());
-    EXPECT_EQ(r, form_->Lookup().LastEntries().back().synonyms);
-    // A stem retry works offline too: "gladdening" is not listed, "gladden" is.
-    const std::string g = form_->Lookup().LookupThesaurus("gladdens", "", 1, 1);
-    if (!g.empty()) {
-        for (const auto& item : text::Split(g, ", "))
-            EXPECT_EQ(item.substr(item.size() - 1), "s") << g;
+    ASSERT_FALSE(form_->Lookup().LastEntries().empty());
+    // The result is the single words of the last entry, the best fit.
+    const auto& last = form_->Lookup().LastEntries().back();
+    for (const auto& item : text::Split(r, ", ")) {
+        EXPECT_EQ(item.find(' '), std::string::npos) << r;
+        EXPECT_NE((last.headword + ", " + last.synonyms).find(item), std::string::npos) << item;
     }
+    // No suffix rules offline: the forms come from the dictionary, never "gladdenss".
+    const std::string g = form_->Lookup().LookupThesaurus("gladdens", "", 1, 1);
+    for (const auto& item : text::Split(g, ", ")) {
+        EXPECT_EQ(item.back(), 's') << g;
+        EXPECT_NE(item.substr(item.size() - 2), "ss") << g;
+    }
+}
+
+TEST_F(Lookup, OfflineLookupReadsTheWordAtItsPlaceInTheArticle) {
+    if (!std::ifstream(kDefaultThesaurusIndex).good()) GTEST_SKIP() << "no system thesaurus";
+    form_->Lookup().Settings().searchAddress.clear();
+    form_->chkDontPrompt.value = true;
+    engine_.SplitArticle("Title ", "We play games. They went to the play. I like Python. ");
+    const auto& tokens = engine_.sContentWords;
+    auto row = [&](const std::string& w, int nth) {
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            if (tokens[i] == w && nth-- == 0) return static_cast<int>(i) + 1;
+        return 0;
+    };
+    EXPECT_EQ(form_->Lookup().ChooseOffline("play", 1, row("play", 0)).partOfSpeech,
+              PartOfSpeech::Verb);
+    EXPECT_EQ(form_->Lookup().ChooseOffline("play", 1, row("play", 1)).partOfSpeech,
+              PartOfSpeech::Noun);
+    EXPECT_EQ(form_->Lookup().LookupThesaurus("Python", "", 1, row("Python", 0)), "")
+        << "a name inside a sentence";
 }
 
 TEST(ThesaurusSettingsFile, ReadsAddressTimeoutAndSource) {

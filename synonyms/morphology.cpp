@@ -1,0 +1,287 @@
+#include "synonyms/morphology.h"
+
+#include <hunspell/hunspell.hxx>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <sstream>
+
+#include "common/text.h"
+
+namespace vm::synonyms {
+
+PartOfSpeech PartOfSpeechFromMark(std::string_view mark) {
+    if (mark == "noun") return PartOfSpeech::Noun;
+    if (mark == "verb") return PartOfSpeech::Verb;
+    if (mark == "adj") return PartOfSpeech::Adjective;
+    if (mark == "adv") return PartOfSpeech::Adverb;
+    return PartOfSpeech::Unknown;
+}
+
+std::string_view PartOfSpeechMark(PartOfSpeech pos) {
+    switch (pos) {
+        case PartOfSpeech::Noun: return "noun";
+        case PartOfSpeech::Verb: return "verb";
+        case PartOfSpeech::Adjective: return "adj";
+        case PartOfSpeech::Adverb: return "adv";
+        default: return "";
+    }
+}
+
+namespace {
+
+bool EndsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+int Slot(PartOfSpeech pos) {
+    switch (pos) {
+        case PartOfSpeech::Noun: return 0;
+        case PartOfSpeech::Verb: return 1;
+        case PartOfSpeech::Adjective: return 2;
+        case PartOfSpeech::Adverb: return 3;
+        default: return -1;
+    }
+}
+
+constexpr std::array<const char*, 4> kFileNames = {"noun", "verb", "adj", "adv"};
+
+// The form an irregular word has, judged by its ending.
+WordForm IrregularForm(std::string_view form, PartOfSpeech pos) {
+    switch (pos) {
+        case PartOfSpeech::Noun: return WordForm::Plural;
+        case PartOfSpeech::Verb:
+            if (EndsWith(form, "ing")) return WordForm::Gerund;
+            if (EndsWith(form, "s")) return WordForm::ThirdPerson;
+            return WordForm::Past;
+        case PartOfSpeech::Adjective:
+        case PartOfSpeech::Adverb:
+            if (EndsWith(form, "est")) return WordForm::Superlative;
+            if (EndsWith(form, "er")) return WordForm::Comparative;
+            return WordForm::Base;
+        default: return WordForm::Base;
+    }
+}
+
+// The regular endings of each part of speech: what to cut, what to put
+// back, and the form this makes (WordNet's detachment rules).
+struct Detachment {
+    const char* ending;
+    const char* replacement;
+    WordForm form;
+};
+constexpr Detachment kNounRules[] = {
+    {"s", "", WordForm::Plural},     {"ses", "s", WordForm::Plural},  {"xes", "x", WordForm::Plural},
+    {"zes", "z", WordForm::Plural},  {"ches", "ch", WordForm::Plural}, {"shes", "sh", WordForm::Plural},
+    {"men", "man", WordForm::Plural}, {"ies", "y", WordForm::Plural}};
+constexpr Detachment kVerbRules[] = {
+    {"s", "", WordForm::ThirdPerson}, {"ies", "y", WordForm::ThirdPerson},
+    {"es", "e", WordForm::ThirdPerson}, {"es", "", WordForm::ThirdPerson},
+    {"ed", "e", WordForm::Past},     {"ed", "", WordForm::Past},
+    {"ing", "e", WordForm::Gerund},  {"ing", "", WordForm::Gerund}};
+constexpr Detachment kAdjectiveRules[] = {{"er", "", WordForm::Comparative},
+                                          {"est", "", WordForm::Superlative},
+                                          {"er", "e", WordForm::Comparative},
+                                          {"est", "e", WordForm::Superlative}};
+
+}  // namespace
+
+struct WordNetLexicon::Impl {
+    // Tagged count of every lemma, per part of speech ("_" between the words of a phrase).
+    std::array<std::unordered_map<std::string, int>, 4> tagged;
+    // Irregular form -> base words, and base word -> irregular forms, per part of speech.
+    std::array<std::unordered_map<std::string, std::vector<std::string>>, 4> toBase;
+    std::array<std::unordered_map<std::string, std::vector<std::string>>, 4> toForms;
+};
+
+WordNetLexicon::WordNetLexicon(std::string folder) : folder_(std::move(folder)) {}
+WordNetLexicon::~WordNetLexicon() = default;
+
+bool WordNetLexicon::Open() {
+    if (tried_) return impl_ != nullptr;
+    tried_ = true;
+    auto impl = std::make_unique<Impl>();
+    for (int p = 0; p < 4; ++p) {
+        const std::string index = folder_ + "/index." + kFileNames[p];
+        std::ifstream in(index);
+        if (!in) {
+            error_ = "the word list " + index + " cannot be opened";
+            return false;
+        }
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == ' ') continue;  // the licence text
+            std::istringstream fields(line);
+            std::string lemma, mark;
+            int synsets = 0, pointers = 0;
+            fields >> lemma >> mark >> synsets >> pointers;
+            std::string skip;
+            for (int k = 0; k < pointers; ++k)
+                fields >> skip;
+            int senses = 0, taggedSenses = 0;
+            fields >> senses >> taggedSenses;
+            impl->tagged[p][lemma] = fields ? taggedSenses : 0;
+        }
+        std::ifstream exc(folder_ + "/" + kFileNames[p] + ".exc");
+        while (std::getline(exc, line)) {
+            std::istringstream fields(line);
+            std::string form, base;
+            fields >> form;
+            while (fields >> base) {
+                impl->toBase[p][form].push_back(base);
+                impl->toForms[p][base].push_back(form);
+            }
+        }
+    }
+    impl_ = std::move(impl);
+    return true;
+}
+
+std::vector<WordReading> WordNetLexicon::Readings(std::string_view word, PartOfSpeech pos) {
+    std::vector<WordReading> out;
+    const int p = Slot(pos);
+    if (p < 0 || !Open()) return out;
+    const std::string w = text::ToLower(word);
+    auto add = [&](const std::string& lemma, WordForm form) {
+        for (const auto& r : out)
+            if (r.lemma == lemma && r.form == form) return;
+        out.push_back({lemma, form});
+    };
+    if (impl_->tagged[p].count(w)) add(w, WordForm::Base);
+    if (const auto it = impl_->toBase[p].find(w); it != impl_->toBase[p].end())
+        for (const auto& base : it->second)
+            if (base != w) add(base, IrregularForm(w, pos));
+    auto detach = [&](const auto& rules) {
+        for (const Detachment& d : rules) {
+            if (!EndsWith(w, d.ending) || w.size() <= std::string_view(d.ending).size()) continue;
+            std::string base = w.substr(0, w.size() - std::string_view(d.ending).size()) + d.replacement;
+            if (impl_->tagged[p].count(base)) add(base, d.form);
+        }
+    };
+    if (pos == PartOfSpeech::Noun) detach(kNounRules);
+    if (pos == PartOfSpeech::Verb) detach(kVerbRules);
+    if (pos == PartOfSpeech::Adjective) detach(kAdjectiveRules);
+    return out;
+}
+
+int WordNetLexicon::TaggedCount(std::string_view lemma, PartOfSpeech pos) {
+    const int p = Slot(pos);
+    if (p < 0 || !Open()) return -1;
+    const auto it = impl_->tagged[p].find(text::ReplaceAll(text::ToLower(lemma), " ", "_"));
+    return it == impl_->tagged[p].end() ? -1 : it->second;
+}
+
+std::vector<std::string> WordNetLexicon::IrregularForms(std::string_view lemma, PartOfSpeech pos) {
+    const int p = Slot(pos);
+    if (p < 0 || !Open()) return {};
+    const auto it = impl_->toForms[p].find(text::ToLower(lemma));
+    return it == impl_->toForms[p].end() ? std::vector<std::string>{} : it->second;
+}
+
+struct WordFormMaker::Impl {
+    std::unique_ptr<Hunspell> speller;
+};
+
+WordFormMaker::WordFormMaker(WordNetLexicon& lexicon, std::string affixPath,
+                             std::string dictionaryPath)
+    : lexicon_(lexicon),
+      affixPath_(std::move(affixPath)),
+      dictionaryPath_(std::move(dictionaryPath)) {}
+WordFormMaker::~WordFormMaker() = default;
+
+bool WordFormMaker::Open() {
+    if (tried_) return impl_ != nullptr;
+    tried_ = true;
+    for (const std::string* p : {&affixPath_, &dictionaryPath_}) {
+        if (!std::ifstream(*p)) {
+            error_ = "the spelling dictionary file " + *p + " cannot be opened";
+            return false;
+        }
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->speller = std::make_unique<Hunspell>(affixPath_.c_str(), dictionaryPath_.c_str());
+    impl_ = std::move(impl);
+    return true;
+}
+
+bool WordFormMaker::Knows(std::string_view word) {
+    return Open() && impl_->speller->spell(std::string(word));
+}
+
+bool WordFormMaker::IsFormOf(const std::string& candidate, std::string_view lemma) {
+    // The dictionary must know the word and read it as lemma with an affix:
+    // "barred" is not taken for "bare", nor "bared" for "bar".
+    // A form the dictionary lists as a word of its own ("hoped", "barred")
+    // counts when the spelling rule that made the candidate leads to it.
+    if (!impl_->speller->spell(candidate)) return false;
+    const std::string stem = " st:" + std::string(lemma) + " ";
+    const std::string own = " st:" + candidate + " ";
+    for (std::string a : impl_->speller->analyze(candidate)) {
+        a += ' ';
+        if (a.find(stem) != std::string::npos && a.find(" fl:") != std::string::npos) return true;
+        if (a == own) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> WordFormMaker::Make(std::string_view lemmaIn, PartOfSpeech pos,
+                                               WordForm form, std::string_view like) {
+    const std::string lemma = text::ToLower(lemmaIn);
+    if (lemma.empty() || lemma.find(' ') != std::string::npos) return std::nullopt;
+    if (form == WordForm::Base) return lemma;
+    if (!Open()) return std::nullopt;
+    // Irregular forms first: the exception lists know "ran", "mice", "better".
+    std::vector<std::string> irregular;
+    for (const auto& f : lexicon_.IrregularForms(lemma, pos))
+        if (IrregularForm(f, pos) == form && impl_->speller->spell(f)) irregular.push_back(f);
+    if (form == WordForm::Past && irregular.size() > 1) {
+        // "stole" and "stolen": the participle ends in "n" as the replaced word does.
+        const bool participle = EndsWith(text::ToLower(like), "n");
+        std::vector<std::string> fit;
+        for (const auto& f : irregular)
+            if (EndsWith(f, "n") == participle) fit.push_back(f);
+        irregular = fit;
+    }
+    if (irregular.size() == 1) return irregular[0];
+    if (irregular.size() > 1) return std::nullopt;  // the source cannot tell which
+
+    const char last = lemma.back();
+    const std::string cut = lemma.substr(0, lemma.size() - 1);
+    const std::string doubled = lemma + last;
+    // One syllable ending in consonant, vowel, consonant doubles its last
+    // letter before an ending ("hop", "hopped"); try that spelling first.
+    auto isVowel = [](char c) { return std::string_view("aeiou").find(c) != std::string_view::npos; };
+    int vowelGroups = 0;
+    for (std::size_t k = 0; k < lemma.size(); ++k)
+        if (isVowel(lemma[k]) && (k == 0 || !isVowel(lemma[k - 1]))) ++vowelGroups;
+    const bool doubles = lemma.size() >= 3 && vowelGroups == 1 && !isVowel(last) &&
+                         std::string_view("wxy").find(last) == std::string_view::npos &&
+                         isVowel(lemma[lemma.size() - 2]) && !isVowel(lemma[lemma.size() - 3]);
+    std::vector<std::string> candidates;
+    switch (form) {
+        case WordForm::Plural:
+        case WordForm::ThirdPerson:
+            candidates = {lemma + "s", lemma + "es", cut + "ies"};
+            break;
+        case WordForm::Past: candidates = {lemma + "ed", lemma + "d", cut + "ied", doubled + "ed"}; break;
+        case WordForm::Gerund:
+            candidates = {lemma + "ing", cut + "ing", doubled + "ing",
+                          EndsWith(lemma, "ie") ? lemma.substr(0, lemma.size() - 2) + "ying" : ""};
+            break;
+        case WordForm::Comparative: candidates = {lemma + "er", lemma + "r", cut + "ier", doubled + "er"}; break;
+        case WordForm::Superlative:
+            candidates = {lemma + "est", lemma + "st", cut + "iest", doubled + "est"};
+            break;
+        default: break;
+    }
+    if (doubles && form != WordForm::Plural && form != WordForm::ThirdPerson)
+        std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& c) {
+            return c.compare(0, doubled.size(), doubled) == 0;
+        });
+    for (const auto& c : candidates)
+        if (!c.empty() && IsFormOf(c, lemma)) return c;
+    return std::nullopt;
+}
+
+}  // namespace vm::synonyms

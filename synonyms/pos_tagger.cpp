@@ -1,0 +1,218 @@
+#include "synonyms/pos_tagger.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_set>
+
+#include "common/text.h"
+
+namespace vm::synonyms {
+
+namespace {
+
+using Set = std::unordered_set<std::string>;
+
+const Set& Determiners() {
+    static const Set s = {"the",   "a",     "an",    "this",    "these",   "those", "my",
+                          "your",  "his",   "her",   "its",     "our",     "their", "some",
+                          "any",   "no",    "every", "each",    "many",    "much",  "more",
+                          "most",  "several", "few", "all",     "both",    "another", "other",
+                          "such",  "whose", "either", "neither", "which", "what"};
+    return s;
+}
+const Set& Subjects() {
+    static const Set s = {"i", "you", "we", "they", "he", "she", "it", "who"};
+    return s;
+}
+const Set& Objects() {
+    static const Set s = {"me", "him", "her", "us", "them", "it", "you", "yourself", "itself"};
+    return s;
+}
+const Set& Modals() {
+    // "t" is what is left of "don't", "can't", "won't" once the apostrophe splits them.
+    static const Set s = {"can",  "could", "will", "would", "shall", "should", "may",
+                          "might", "must", "do",  "does",  "did",   "t",      "let"};
+    return s;
+}
+const Set& Be() {
+    static const Set s = {"is", "are", "was", "were", "be", "been", "being", "am", "become",
+                          "becomes", "became", "seem", "seems", "remain", "remains", "get"};
+    return s;
+}
+const Set& Have() {
+    static const Set s = {"has", "have", "had", "having"};
+    return s;
+}
+const Set& Prepositions() {
+    static const Set s = {"of",     "in",      "on",     "at",      "by",     "for",    "with",
+                          "from",   "into",    "about",  "over",    "under",  "between", "through",
+                          "during", "without", "within", "upon",    "after",  "before", "against",
+                          "among",  "around",  "across", "toward",  "towards", "via",   "per",
+                          "onto",   "beyond",  "behind", "below",   "above",  "near",   "since",
+                          "until",  "like",    "than",   "throughout", "along", "inside", "outside"};
+    return s;
+}
+const Set& Conjunctions() {
+    static const Set s = {"and", "or", "but", "nor", "so", "yet", "because", "if", "while",
+                          "although", "though", "when", "where", "whether", "then", "as",
+                          "that", "unless", "whereas", "once", "how", "why"};
+    return s;
+}
+const Set& OtherFunctionWords() {
+    static const Set s = {"not",  "very",  "too",  "also",  "just",  "only",  "there", "here",
+                          "then", "thus",  "mine", "yours", "ours",  "theirs", "myself",
+                          "himself", "herself", "themselves", "ourselves", "one", "ones",
+                          "s",    "d",     "ll",   "re",    "ve",    "m",     "don",   "doesn",
+                          "didn", "isn",   "aren", "wasn",  "weren", "won",   "wouldn", "shouldn",
+                          "couldn", "hasn", "haven", "hadn", "can", "cannot"};
+    return s;
+}
+
+bool In(const Set& s, const std::string& w) {
+    return s.count(w) != 0;
+}
+
+bool EndsWith(const std::string& s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+bool IsSentenceEnd(const std::string& token) {
+    return token == "." || token == "!" || token == "?" || token == "\n" || token == ":" ||
+           token == ";";
+}
+
+bool IsWordToken(const std::string& token) {
+    if (token.empty()) return false;
+    const unsigned char c = static_cast<unsigned char>(token[0]);
+    return c >= 0x80 || std::isalnum(c);
+}
+
+constexpr std::array<PartOfSpeech, 4> kKinds = {PartOfSpeech::Noun, PartOfSpeech::Verb,
+                                                 PartOfSpeech::Adjective, PartOfSpeech::Adverb};
+
+}  // namespace
+
+bool IsFunctionWord(const std::string& w) {
+    return In(Determiners(), w) || In(Subjects(), w) || In(Objects(), w) || In(Modals(), w) ||
+           In(Be(), w) || In(Have(), w) || In(Prepositions(), w) || In(Conjunctions(), w) ||
+           In(OtherFunctionWords(), w);
+}
+
+SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t tokenIndex) {
+    SentenceWords out;
+    if (tokenIndex >= tokens.size()) return out;
+    std::size_t start = tokenIndex;
+    while (start > 0 && !IsSentenceEnd(tokens[start - 1]))
+        --start;
+    std::size_t end = tokenIndex;
+    while (end < tokens.size() && !IsSentenceEnd(tokens[end]))
+        ++end;
+    for (std::size_t i = start; i < end; ++i) {
+        if (!IsWordToken(tokens[i])) continue;
+        if (i == tokenIndex) out.index = out.words.size();
+        out.words.push_back(tokens[i]);
+    }
+    return out;
+}
+
+bool LooksLikeName(const SentenceWords& s) {
+    if (s.index >= s.words.size()) return false;
+    const std::string& w = s.words[s.index];
+    const std::string lower = text::ToLower(w);
+    if (lower == w) return false;
+    if (text::Length(w) > 1 && text::ToUpper(w) == w) return true;  // all capitals
+    return s.index > 0;
+}
+
+PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
+    if (s.index >= s.words.size()) return PartOfSpeech::Unknown;
+    const std::string w = text::ToLower(s.words[s.index]);
+    if (IsFunctionWord(w)) return PartOfSpeech::Unknown;
+    const std::string prev = s.index > 0 ? text::ToLower(s.words[s.index - 1]) : std::string();
+    const std::string next =
+        s.index + 1 < s.words.size() ? text::ToLower(s.words[s.index + 1]) : std::string();
+    auto canBe = [&](const std::string& word, PartOfSpeech p) {
+        return !word.empty() && !IsFunctionWord(word) && !lexicon_.Readings(word, p).empty();
+    };
+    const bool nextNounish = canBe(next, PartOfSpeech::Noun);
+    const bool nextVerbish = canBe(next, PartOfSpeech::Verb);
+    const bool prevOnlyAdjective = canBe(prev, PartOfSpeech::Adjective) &&
+                                   !canBe(prev, PartOfSpeech::Noun) &&
+                                   !canBe(prev, PartOfSpeech::Verb);
+    PartOfSpeech best = PartOfSpeech::Unknown;
+    double bestScore = -1e9;
+    for (const PartOfSpeech p : kKinds) {
+        const std::vector<WordReading> readings = lexicon_.Readings(w, p);
+        if (readings.empty()) continue;
+        int tagged = 0;
+        bool base = false, past = false, gerund = false, third = false;
+        for (const auto& r : readings) {
+            tagged = std::max(tagged, lexicon_.TaggedCount(r.lemma, p));
+            base |= r.form == WordForm::Base;
+            past |= r.form == WordForm::Past;
+            gerund |= r.form == WordForm::Gerund;
+            third |= r.form == WordForm::ThirdPerson;
+        }
+        // What the corpus saw most often, damped so that the context can overrule it.
+        double score = 0.6 * std::log2(2.0 + tagged);
+        const bool noun = p == PartOfSpeech::Noun, verb = p == PartOfSpeech::Verb;
+        const bool adj = p == PartOfSpeech::Adjective, adv = p == PartOfSpeech::Adverb;
+        if (adv && EndsWith(w, "ly")) score += 3;
+        if (prev.empty() || In(Determiners(), prev) || prev == "s") {
+            // After an article or possessive: a noun, or an adjective before its noun.
+            if (!prev.empty()) {
+                // "the manual helps": a next word that may be a verb leaves the noun likely.
+                if (noun) score += !nextNounish ? 3.0 : nextVerbish ? 2.0 : 1.0;
+                if (adj) score += !nextNounish ? 1.0 : nextVerbish ? 1.5 : 3.0;
+                if (verb) score -= (gerund || past) ? 1.0 : 3.0;
+                if (adv) score -= 2;
+            } else if (In(Determiners(), next) || In(Objects(), next)) {
+                if (verb && base) score += 1.5;  // an imperative at the start
+            }
+        }
+        if (prev == "to") {
+            if (verb && base) score += 3;
+            if (noun) score -= 0.5;
+        }
+        if (In(Modals(), prev)) {
+            if (verb && base) score += 3;
+            if (noun || adj) score -= 1;
+        }
+        if (In(Subjects(), prev)) {
+            if (verb && (base || past || third)) score += 3;
+            if (noun) score -= 2;
+        }
+        if (In(Be(), prev)) {
+            if (adj) score += 2;
+            if (verb && (past || gerund)) score += 2.5;
+            if (verb && !(past || gerund)) score -= 2;
+            if (adv) score += 1;
+            if (noun) score -= 1;
+        }
+        if (In(Have(), prev)) {
+            if (verb && past) score += 3;
+            if (noun && !past) score += 1;
+        }
+        if (In(Prepositions(), prev)) {
+            if (noun) score += 2;
+            if (adj && nextNounish) score += 1.5;
+            if (verb) score += gerund ? 2.0 : -2.0;
+        }
+        if (prevOnlyAdjective && noun) score += 1.5;
+        if (!prev.empty() && EndsWith(prev, "ly") && (verb || adj)) score += 1;
+        if (In(Determiners(), next) || In(Objects(), next)) {
+            if (verb) score += 2;
+            if (adj) score -= 1;
+        }
+        if (next == "of" && noun) score += 2;
+        if ((In(Modals(), next) || In(Be(), next) || In(Have(), next)) && noun) score += 1.5;
+        if (score > bestScore) {
+            bestScore = score;
+            best = p;
+        }
+    }
+    return best;
+}
+
+}  // namespace vm::synonyms

@@ -1,0 +1,48 @@
+#pragma once
+// Which part of speech a word has in its sentence. A small rule tagger: the
+// lexicon says what the word can be (and how often each reading was met in
+// WordNet's sense-tagged corpus), the English function words around it say
+// what fits there ("the" before a noun or adjective, "to" or "can" before a
+// verb, a pronoun before a verb, "-ly" on an adverb).
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "synonyms/morphology.h"
+
+namespace vm::synonyms {
+
+// The words of one sentence and the position of one of them.
+struct SentenceWords {
+    std::vector<std::string> words;  // the sentence's words, as written
+    std::size_t index = 0;           // position of the word asked about
+};
+
+// The sentence around the word token tokens[tokenIndex] of an article's
+// token array (spaces and punctuation are tokens of their own): the words
+// from the previous sentence end (".", "!", "?", a blank line) to the next.
+SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t tokenIndex);
+
+// True when the word at sentence.index reads as a name: all in capitals, or
+// starting with a capital anywhere but at the start of its sentence.
+bool LooksLikeName(const SentenceWords& sentence);
+
+// True for English function words (articles, pronouns, auxiliaries,
+// prepositions, conjunctions), which the thesaurus never replaces.
+bool IsFunctionWord(const std::string& lowerWord);
+
+class PartOfSpeechTagger {
+  public:
+    // A tagger reading what words can be from lexicon.
+    explicit PartOfSpeechTagger(WordNetLexicon& lexicon) : lexicon_(lexicon) {}
+
+    // The part of speech of sentence.words[sentence.index] (Unknown for a
+    // function word or a word the lexicon does not know).
+    PartOfSpeech Tag(const SentenceWords& sentence);
+
+  private:
+    WordNetLexicon& lexicon_;
+};
+
+}  // namespace vm::synonyms

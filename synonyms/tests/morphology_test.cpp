@@ -1,0 +1,178 @@
+// Word forms, readings and parts of speech over the system's WordNet files
+// and English spelling dictionary (installed by scripts/setup.sh).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/text.h"
+#include "synonyms/morphology.h"
+#include "synonyms/offline_choice.h"
+#include "synonyms/pos_tagger.h"
+
+namespace vm::synonyms {
+namespace {
+
+bool HaveEnglishData() {
+    return std::ifstream(std::string(kDefaultWordNetFolder) + "/index.noun").good() &&
+           std::ifstream(kDefaultEnglishDictionary).good() &&
+           std::ifstream(kDefaultThesaurusIndex).good();
+}
+
+class EnglishData : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HaveEnglishData()) GTEST_SKIP() << "WordNet, en_US or the thesaurus is not installed";
+    }
+    static WordNetLexicon& Lexicon() {
+        static WordNetLexicon lexicon;
+        return lexicon;
+    }
+    static WordFormMaker& Forms() {
+        static WordFormMaker forms(Lexicon());
+        return forms;
+    }
+};
+
+using P = PartOfSpeech;
+using F = WordForm;
+
+TEST_F(EnglishData, FormsAreMadeOrRefused) {
+    struct Case {
+        const char* lemma;
+        P pos;
+        F form;
+        const char* like;
+        const char* expect;  // nullptr: the form cannot be made
+    };
+    const Case cases[] = {
+        {"play", P::Verb, F::ThirdPerson, "games", "plays"},
+        {"tongue", P::Noun, F::Plural, "languages", "tongues"},
+        {"carry", P::Verb, F::ThirdPerson, "holds", "carries"},
+        {"box", P::Noun, F::Plural, "cats", "boxes"},
+        {"mouse", P::Noun, F::Plural, "rats", "mice"},
+        {"sprint", P::Verb, F::Past, "ran", "sprinted"},
+        {"hope", P::Verb, F::Past, "wished", "hoped"},
+        {"run", P::Verb, F::Past, "sprinted", "ran"},
+        {"steal", P::Verb, F::Past, "taken", "stolen"},
+        {"steal", P::Verb, F::Past, "took", "stole"},
+        {"stop", P::Verb, F::Gerund, "walking", "stopping"},
+        {"make", P::Verb, F::Gerund, "walking", "making"},
+        {"good", P::Adjective, F::Comparative, "faster", "better"},
+        {"fast", P::Adjective, F::Superlative, "biggest", "fastest"},
+        {"quick", P::Adjective, F::Base, "fast", "quick"},
+        // what the dictionary does not know as a form of the word is not invented
+        {"qzxvk", P::Noun, F::Plural, "cats", nullptr},
+        {"beautiful", P::Adjective, F::Comparative, "faster", nullptr},
+        {"go for a walk", P::Verb, F::Gerund, "walking", nullptr},
+        {"bare", P::Verb, F::Past, "walked", "bared"},
+        {"bar", P::Verb, F::Past, "walked", "barred"},
+        {"hop", P::Verb, F::Past, "walked", "hopped"},
+        {"visit", P::Verb, F::Past, "walked", "visited"},
+    };
+    for (const auto& c : cases) {
+        const auto made = Forms().Make(c.lemma, c.pos, c.form, c.like);
+        if (c.expect)
+            EXPECT_EQ(made.value_or("(none)"), c.expect) << c.lemma;
+        else
+            EXPECT_FALSE(made.has_value()) << c.lemma << " gave " << made.value_or("");
+    }
+}
+
+TEST_F(EnglishData, ReadingsGiveBaseWordAndForm) {
+    EXPECT_EQ(Lexicon().Readings("Games", P::Noun), (std::vector<WordReading>{{"game", F::Plural}}));
+    EXPECT_EQ(Lexicon().Readings("ran", P::Verb), (std::vector<WordReading>{{"run", F::Past}}));
+    EXPECT_EQ(Lexicon().Readings("better", P::Adjective).front().lemma, "better");
+    EXPECT_TRUE(Lexicon().Readings("quickly", P::Noun).empty());
+    EXPECT_GT(Lexicon().TaggedCount("play", P::Verb), Lexicon().TaggedCount("play", P::Adverb));
+}
+
+TEST_F(EnglishData, PartOfSpeechInTheSentence) {
+    struct Case {
+        const char* sentence;
+        const char* word;
+        P expect;
+    };
+    const Case cases[] = {
+        {"The children play games in the park", "play", P::Verb},
+        {"The children play games in the park", "games", P::Noun},
+        {"We went to the play last night", "play", P::Noun},
+        {"You should be eager to apply Python to solving your problems", "eager", P::Adjective},
+        {"You should be eager to apply Python to solving your problems", "apply", P::Verb},
+        {"You should be eager to apply Python to solving your problems", "problems", P::Noun},
+        {"This has reinforced your interest in the language", "interest", P::Noun},
+        {"This has reinforced your interest in the language", "reinforced", P::Verb},
+        {"It runs quickly on most systems", "quickly", P::Adverb},
+        {"It runs quickly on most systems", "runs", P::Verb},
+        {"A fast car needs good roads", "fast", P::Adjective},
+        {"They fast during the day", "fast", P::Verb},
+        {"Reading the manual helps", "manual", P::Noun},
+    };
+    PartOfSpeechTagger tagger(Lexicon());
+    for (const auto& c : cases) {
+        SentenceWords s{text::Split(c.sentence, " "), 0};
+        while (s.index < s.words.size() && s.words[s.index] != c.word)
+            ++s.index;
+        ASSERT_LT(s.index, s.words.size()) << c.word;
+        EXPECT_EQ(tagger.Tag(s), c.expect) << c.word << " in: " << c.sentence;
+    }
+}
+
+TEST(SentenceAround, WordsOfTheSentenceAndNames) {
+    const std::vector<std::string> tokens = {"Use", " ", "it", ".", " ", "Learn", " ", "Python",
+                                             " ", "now", "!", " ", "NASA", " ", "flies", "\n"};
+    const SentenceWords s = SentenceAround(tokens, 7);
+    EXPECT_EQ(s.words, (std::vector<std::string>{"Learn", "Python", "now"}));
+    EXPECT_EQ(s.index, 1u);
+    EXPECT_TRUE(LooksLikeName(s));
+    EXPECT_FALSE(LooksLikeName(SentenceAround(tokens, 5))) << "a capital starting the sentence";
+    EXPECT_TRUE(LooksLikeName(SentenceAround(tokens, 12))) << "all capitals";
+    EXPECT_FALSE(LooksLikeName(SentenceAround(tokens, 14)));
+}
+
+TEST_F(EnglishData, OfflineChoiceFollowsPartOfSpeechAndForm) {
+    OfflineSenseChooser chooser;
+    const std::vector<std::string> words = {"The", "children", "play", "games", "in", "the", "park"};
+    const OfflineChoice games = chooser.Choose({words, 3});
+    EXPECT_EQ(games.partOfSpeech, P::Noun);
+    ASSERT_FALSE(games.entries.empty());
+    for (const auto& mark : games.marks)
+        EXPECT_EQ(mark, "noun");
+    ASSERT_FALSE(games.automatic.empty());
+    WordFormMaker& forms = Forms();
+    for (const auto& alt : text::Split(games.automatic, ", ")) {
+        EXPECT_EQ(alt.find(' '), std::string::npos) << "single words only: " << alt;
+        EXPECT_TRUE(forms.Knows(alt)) << alt;
+        EXPECT_EQ(alt.back(), 's') << "plural like 'games': " << alt;
+    }
+    // The data file's first noun meaning of "game" is the best fit, shown last.
+    OfflineThesaurus thes;
+    std::string firstNoun;
+    for (const auto& m : thes.Lookup("game"))
+        if (m.partOfSpeech == "noun") {
+            firstNoun = m.entry.headword + ", " + m.entry.synonyms;
+            break;
+        }
+    for (const auto& alt : text::Split(games.entries.back().headword + ", " +
+                                       games.entries.back().synonyms, ", "))
+        EXPECT_NE(firstNoun.find(alt.substr(0, alt.size() - 1)), std::string::npos)
+            << alt << " not from the first meaning: " << firstNoun;
+
+    const OfflineChoice play = chooser.Choose({words, 2});
+    EXPECT_EQ(play.partOfSpeech, P::Verb);
+    for (const auto& mark : play.marks)
+        EXPECT_EQ(mark, "verb");
+    // Phrases stay in the entries (for the confirm window), not in the automatic result.
+    bool phrase = false;
+    for (const auto& e : play.entries)
+        for (const auto& alt : text::Split(e.synonyms, ", "))
+            phrase |= alt.find(' ') != std::string::npos;
+    EXPECT_TRUE(phrase);
+    for (const auto& alt : text::Split(play.automatic, ", "))
+        EXPECT_EQ(alt.find(' '), std::string::npos) << play.automatic;
+
+    // A name inside a sentence gets nothing.
+    EXPECT_TRUE(chooser.Choose({{"I", "use", "Python", "daily"}, 2}).entries.empty());
+}
+
+}  // namespace
+}  // namespace vm::synonyms
