@@ -2,6 +2,8 @@
 
 #include <wx/font.h>
 
+#include "controls/wx/accessible.h"
+
 namespace vm::views {
 
 FormDialog::FormDialog(wxWindow* parent, const std::string& caption, const std::string& banner)
@@ -32,6 +34,8 @@ wxTextCtrl* FormDialog::AddTextRow(const std::string& label, controls::TextBox& 
                              box.multiLine ? wxSize(420, 90) : wxSize(320, -1),
                              box.multiLine ? wxTE_MULTILINE : 0);
     grid->Add(t, 1, wxEXPAND);
+    // The box is named with its label, so a screen reader says what it is for.
+    SetAccessibleName(t, label.substr(0, label.find_last_not_of(' ') + 1));
     sync.Text(t, box);
     return t;
 }

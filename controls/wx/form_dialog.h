@@ -21,7 +21,8 @@ class FormDialog : public wxDialog {
     // A dialog with the given caption and banner text.
     FormDialog(wxWindow* parent, const std::string& caption, const std::string& banner);
 
-    // Adds a row "label  [text box]" to grid (the fields area when null) and binds it.
+    // Adds a row "label  [text box]" to grid (the fields area when null) and
+    // binds it; the box is named with the label in the accessibility tree.
     wxTextCtrl* AddTextRow(const std::string& label, controls::TextBox& box,
                            wxWindow* parent = nullptr, wxFlexGridSizer* grid = nullptr);
     // Adds a command button that runs handler and then AfterEvent.

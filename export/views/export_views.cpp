@@ -5,7 +5,6 @@
 
 #include "export/frm_save_xml.h"
 #include "export/frm_sql.h"
-#include "controls/wx/accessible.h"
 #include "controls/wx/form_dialog.h"
 
 namespace vm::exporter::views {
@@ -13,14 +12,6 @@ namespace vm::exporter::views {
 using vm::views::FormDialog;
 
 namespace {
-// A labelled text row whose box is named with its label in the accessibility
-// tree, so a screen reader says what the box is for.
-wxTextCtrl* Row(FormDialog& d, const std::string& label, controls::TextBox& box) {
-    wxTextCtrl* t = d.AddTextRow(label, box);
-    vm::views::SetAccessibleName(t, label);
-    return t;
-}
-
 // Escape closes the window as its Cancel command does.
 void CancelOnEscape(FormDialog& d, wxButton* cancel) {
     d.SetEscapeId(cancel->GetId());
@@ -50,11 +41,11 @@ void AddBatchRow(FormDialog& d, controls::CheckBox& skip, const controls::Label&
 void ShowSqlWindow(wxWindow* parent, frmSql& m) {
     m.Form_Load();
     FormDialog d(parent, m.caption, m.lblBanner.caption);
-    Row(d, "File Name:", m.txtFileName);
-    Row(d, "Table Name:", m.txtTableName);
-    Row(d, "Title field name:", m.txtTitleFieldName);
-    Row(d, "Article field name:", m.txtArticleFieldName);
-    Row(d, "No. of article to insert:", m.txtnoarticletoinsert);
+    d.AddTextRow("File Name:", m.txtFileName);
+    d.AddTextRow("Table Name:", m.txtTableName);
+    d.AddTextRow("Title field name:", m.txtTitleFieldName);
+    d.AddTextRow("Article field name:", m.txtArticleFieldName);
+    d.AddTextRow("No. of article to insert:", m.txtnoarticletoinsert);
     d.fields->Add(new wxStaticText(&d, wxID_ANY, "Statement style:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* style = new wxChoice(&d, wxID_ANY);
     d.fields->Add(style, 1, wxEXPAND);
@@ -66,16 +57,22 @@ void ShowSqlWindow(wxWindow* parent, frmSql& m) {
     d.isClosed = [&m] { return m.closed; };
     d.AfterEvent();
     d.Fit();
+    m.refresh = [&d] {
+        d.sync.Refresh();
+        d.onRefresh();
+        d.Update();
+    };
     d.ShowModal();
+    m.refresh = nullptr;
 }
 
 void ShowSaveXmlWindow(wxWindow* parent, frmSaveXml& m) {
     m.Form_Load();
     FormDialog d(parent, m.caption, m.lblBanner.caption);
-    Row(d, "File Name:", m.txtFileName);
-    Row(d, "No. of record:", m.txtnoofrecord);
-    Row(d, "URL:", m.txturl);
-    Row(d, "No of characters in description:", m.txtnoofchr);
+    d.AddTextRow("File Name:", m.txtFileName);
+    d.AddTextRow("No. of record:", m.txtnoofrecord);
+    d.AddTextRow("URL:", m.txturl);
+    d.AddTextRow("No of characters in description:", m.txtnoofchr);
     AddBatchRow(d, m.chkSkipRepeats, m.lblUniqueness);
     d.AddCommand(m.lblBrowse.caption, [&m] { m.lblBrowse_Click(); });
     d.AddCommand(m.cmdSave.caption, [&m] { m.cmdSave_Click(); })->SetDefault();
@@ -83,7 +80,13 @@ void ShowSaveXmlWindow(wxWindow* parent, frmSaveXml& m) {
     d.isClosed = [&m] { return m.closed; };
     d.AfterEvent();
     d.Fit();
+    m.refresh = [&d] {
+        d.sync.Refresh();
+        d.onRefresh();
+        d.Update();
+    };
     d.ShowModal();
+    m.refresh = nullptr;
 }
 
 }  // namespace vm::exporter::views

@@ -1,7 +1,6 @@
 #include "export/views/spintax_view.h"
 
 #include "export/frm_spintax.h"
-#include "controls/wx/accessible.h"
 #include "controls/wx/form_dialog.h"
 
 namespace vm::exporter::views {
@@ -14,7 +13,6 @@ void ShowSpintaxWindow(wxWindow* parent, frmSpintax& m) {
     wxTextCtrl* file = d.AddTextRow("File Name:", m.txtFileName);
     file->SetMinSize(wxSize(320, -1));
     // Named with its label, so a screen reader says what the box is for.
-    vm::views::SetAccessibleName(file, "File Name:");
     auto* note = new wxStaticText(&d, wxID_ANY, vm::views::Wx(m.lblNote.caption));
     note->Wrap(420);
     d.main->Insert(d.main->GetItemCount() - 1, note, 0, wxALL, 8);

@@ -28,15 +28,6 @@ using vm::views::Wx;
 namespace {
 // The models measure the preview's layout in twips; 15 twips make a pixel at 96 dpi.
 constexpr int kTwipsPerPixel = 15;
-
-// A labelled text row whose box is named with its label in the accessibility
-// tree, so a screen reader says what the box is for.
-wxTextCtrl* Row(FormDialog& d, const std::string& label, controls::TextBox& box, wxWindow* parent,
-                wxFlexGridSizer* grid) {
-    wxTextCtrl* t = d.AddTextRow(label, box, parent, grid);
-    vm::views::SetAccessibleName(t, label.substr(0, label.find_last_not_of(' ') + 1));
-    return t;
-}
 }  // namespace
 
 void ShowPreviewWindow(wxWindow* parent, frmPreview& m) {
@@ -126,8 +117,8 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
         d.AfterEvent();
     });
     grid->Add(more);
-    Row(d, "File Extension:", m.txtConfigFileExtension, general, grid);
-    Row(d, "Replace space by: ", m.txtConfigReplaceChar, general, grid);
+    d.AddTextRow("File Extension:", m.txtConfigFileExtension, general, grid);
+    d.AddTextRow("Replace space by: ", m.txtConfigReplaceChar, general, grid);
     // The check boxes and the remaining fields share the grid, so every
     // field of the tab starts at the same place.
     for (controls::CheckBox* c : {&m.chkConfigFileNamesSmallCase, &m.chkConfigCreateSiteMap,
@@ -137,9 +128,9 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
         grid->AddSpacer(0);
         grid->Add(box, 0);
     }
-    Row(d, "Number of links in menu per page:", m.txtConfigLinkCount, general, grid);
-    Row(d, "Number of pages to generate:", m.txtConfigNoOfpage, general, grid);
-    Row(d, "Navigation Link Name: ", m.txtNavigationLinkName, general, grid);
+    d.AddTextRow("Number of links in menu per page:", m.txtConfigLinkCount, general, grid);
+    d.AddTextRow("Number of pages to generate:", m.txtConfigNoOfpage, general, grid);
+    d.AddTextRow("Navigation Link Name: ", m.txtNavigationLinkName, general, grid);
     gsizer->Add(grid, 0, wxEXPAND | wxALL, 10);
     general->SetSizer(gsizer);
     tabs->AddPage(general, Wx(m.SSTab1.captions[0]));
@@ -148,10 +139,10 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     auto* custom = new wxPanel(tabs);
     auto* cgrid = new wxFlexGridSizer(2, 8, 10);
     cgrid->AddGrowableCol(1, 1);
-    Row(d, "Ad code for top of the page", m.txtTopCode, custom, cgrid);
-    Row(d, "Ad code for the left of the page", m.txtLeftCode, custom, cgrid);
-    Row(d, "Ad code for the right of the page", m.txtRightCode, custom, cgrid);
-    Row(d, "Copyright and other content for the bottom of the page", m.txtBottomCode, custom,
+    d.AddTextRow("Ad code for top of the page", m.txtTopCode, custom, cgrid);
+    d.AddTextRow("Ad code for the left of the page", m.txtLeftCode, custom, cgrid);
+    d.AddTextRow("Ad code for the right of the page", m.txtRightCode, custom, cgrid);
+    d.AddTextRow("Copyright and other content for the bottom of the page", m.txtBottomCode, custom,
         cgrid);
     auto* csizer = new wxBoxSizer(wxVERTICAL);
     csizer->Add(cgrid, 1, wxEXPAND | wxALL, 10);
@@ -161,6 +152,9 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
     auto* gauge = new wxGauge(&d, wxID_ANY, 100);
     d.main->Insert(2, gauge, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 12);
     d.sync.Gauge(gauge, m.prgBuild);
+    // The uniqueness line of the last build, under the progress bar.
+    auto* uniqueness = new wxStaticText(&d, wxID_ANY, "");
+    d.main->Insert(3, uniqueness, 0, wxLEFT | wxRIGHT | wxTOP, 12);
 
     d.AddCommand(m.cmdcancel.caption, [&m] { m.cmdcancel_Click(); });
     d.AddCommand(m.cmdSave.caption, [&m] { m.cmdSave_Click(); });
@@ -168,6 +162,10 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
 
     std::unique_ptr<wxBusyCursor> busy;
     d.onRefresh = [&] {
+        if (uniqueness->GetLabel() != Wx(m.lblUniqueness.caption)) {
+            uniqueness->SetLabel(Wx(m.lblUniqueness.caption));
+            uniqueness->Wrap(460);
+        }
         tabs->SetSelection(m.SSTab1.tab);
         d.Enable(m.enabled);
         if (m.hourglass && !busy) busy = std::make_unique<wxBusyCursor>();
