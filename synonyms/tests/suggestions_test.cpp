@@ -350,3 +350,31 @@ TEST_F(Suggestions, PointerOverCommandsSwapsImages) {
 
 }  // namespace
 }  // namespace vm::synonyms::testing
+
+namespace vm::synonyms::testing {
+namespace {
+
+TEST_F(Suggestions, TokenPassUsesTheOfflineChoiceOfEachPlace) {
+    if (!std::ifstream(kDefaultThesaurusIndex).good() ||
+        !std::ifstream(std::string(kDefaultWordNetFolder) + "/index.noun").good())
+        GTEST_SKIP() << "no offline thesaurus or word lists";
+    form_->Lookup().Settings().searchAddress.clear();
+    form_->chkDontPrompt.value = true;  // "Manual": the lookup's result goes into the row
+    Pass("Garden ", "Children play games. They use Python daily. ");
+    const auto& rows = form_->lstSuggestions[1];
+    for (int r = 1; r <= rows.Count(); ++r) {
+        const std::string& word = rows.Item(r).text;
+        const OfflineChoice choice = form_->Lookup().ChooseOffline(word, 1, r);
+        if (word == "games") {
+            EXPECT_EQ(choice.partOfSpeech, PartOfSpeech::Noun);
+            EXPECT_FALSE(rows.Item(r).SubItem(1).empty());
+        }
+        if (word == "Python") EXPECT_EQ(rows.Item(r).SubItem(1), "") << "a name gets nothing";
+        if (engine_.IsSpinnableWord(word))
+            EXPECT_EQ(rows.Item(r).SubItem(1), choice.automatic) << word;
+    }
+    EXPECT_TRUE(fetch_.navigated.empty());
+}
+
+}  // namespace
+}  // namespace vm::synonyms::testing
