@@ -55,7 +55,7 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
         const std::string error = exporter::WriteExportFile(file, feed);
         if (!error.empty()) throw Failure(error);
         std::printf("File Saved as %s\n", file.c_str());
-        std::printf("%s\n", run.Report().c_str());
+        std::fprintf(stderr, "%s\n", run.Report().c_str());
     });
 }
 

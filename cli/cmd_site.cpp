@@ -134,7 +134,7 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
         // A build of no page and neither home page nor site map has nothing to open.
         std::printf("Web pages generated in %s: %d files%s%s\n", s.outputFolder.c_str(),
                     r.filesWritten, r.openPath.empty() ? "" : ", open ", r.openPath.c_str());
-        if (run) std::printf("%s\n", run->Report().c_str());
+        if (run) std::fprintf(stderr, "%s\n", run->Report().c_str());
     });
 }
 

@@ -61,7 +61,7 @@ void RegisterSql(CLI::App& app, CliContext& ctx) {
         const std::string error = exporter::WriteExportFile(opts->file, sql.text);
         if (!error.empty()) throw Failure(error);
         std::printf("File Saved as %s\n", opts->file.c_str());
-        std::printf("%s\n", run.Report().c_str());
+        std::fprintf(stderr, "%s\n", run.Report().c_str());
     });
 }
 

@@ -72,6 +72,7 @@ void frmSaveXml::cmdSave_Click() {
     batch.Begin(chkSkipRepeats.value);
     GetFeedArticles(n);
     lblUniqueness.caption = batch.Report();
+    if (refresh) refresh();
     auto& messages = services_.Get<platform::MessageService>();
     const std::string error = BuildFeedItems(sFileName);
     if (!error.empty()) {
@@ -82,9 +83,7 @@ void frmSaveXml::cmdSave_Click() {
     }
     const platform::Answer a =
         messages.Show({engine::kAppTitle,
-                       "File Saved as " + sFileName + "\r\n" +
-                           (lblUniqueness.caption.empty() ? "" : lblUniqueness.caption + "\r\n") +
-                           "Do you want to open it?",
+                       "File Saved as " + sFileName + "\r\n" + "Do you want to open it?",
                        platform::Buttons::YesNo, platform::Icon::Information, 1});
     if (a == platform::Answer::Yes) services_.Get<platform::ShellOpenService>().Open(sFileName);
     closed = true;

@@ -58,7 +58,12 @@ class frmSaveXml {
     std::function<std::string()> now;          // date and time of an item (the local clock)
     // Off by default: regenerate a variant identical to one already exported.
     controls::CheckBox chkSkipRepeats = SkipRepeatsBox();
-    controls::Label lblUniqueness;  // the uniqueness line of the last export
+    // The uniqueness line of the last export, shown in the window under its fields
+    // (the confirmation keeps its own wording).
+    controls::Label lblUniqueness;
+    // Called once the line is set and before the confirmation is asked, so a view
+    // shows the line while the question is open (set by the view).
+    std::function<void()> refresh;
     BatchHooks batch;               // set by the program to watch the batch
 
   private:

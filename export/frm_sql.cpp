@@ -73,6 +73,7 @@ void frmSql::cmdSave_Click() {
     batch.Begin(chkSkipRepeats.value);
     const std::string error = WriteSqlFile();
     lblUniqueness.caption = batch.Report();
+    if (refresh) refresh();
     auto& messages = services_.Get<platform::MessageService>();
     if (!error.empty()) {
         messages.Show(
@@ -88,9 +89,7 @@ void frmSql::cmdSave_Click() {
     }
     const platform::Answer a =
         messages.Show({engine::kAppTitle,
-                       "File Saved as " + sSqlFileName + "\r\n" +
-                           (lblUniqueness.caption.empty() ? "" : lblUniqueness.caption + "\r\n") +
-                           "Do you want to open it?",
+                       "File Saved as " + sSqlFileName + "\r\n" + "Do you want to open it?",
                        platform::Buttons::YesNo, platform::Icon::Information, 1});
     if (a == platform::Answer::Yes) {
         services_.Get<platform::ShellOpenService>().Open(sSqlFileName);

@@ -3,6 +3,7 @@
 // dialog, the check of the fields, and the export of n statements from the
 // current variant.
 
+#include <functional>
 #include <string>
 
 #include "controls/controls.h"
@@ -59,7 +60,12 @@ class frmSql {
     int lastStatements = 0;                    // statements of the last WriteSqlFile
     // Off by default: regenerate a variant identical to one already exported.
     controls::CheckBox chkSkipRepeats = SkipRepeatsBox();
-    controls::Label lblUniqueness;  // the uniqueness line of the last export
+    // The uniqueness line of the last export, shown in the window under its fields
+    // (the confirmation keeps its own wording).
+    controls::Label lblUniqueness;
+    // Called once the line is set and before the confirmation is asked, so a view
+    // shows the line while the question is open (set by the view).
+    std::function<void()> refresh;
     BatchHooks batch;               // set by the program to watch the batch
 
   private:

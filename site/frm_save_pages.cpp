@@ -200,8 +200,8 @@ void frmSavePages::GenerateWebSite() {
         Notice(engine::kAppTitle, r.error, platform::Icon::Critical);
         return;
     }
-    if (!lblUniqueness.caption.empty())
-        Notice(engine::kAppTitle, lblUniqueness.caption, platform::Icon::Information);
+    // The line is shown in the window, not in a message of its own.
+    if (refresh) refresh();
     // A page that cannot be opened is not reported.
     if (!r.openPath.empty()) services_.Get<platform::ShellOpenService>().Open(r.openPath);
 }

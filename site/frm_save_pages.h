@@ -110,7 +110,8 @@ class frmSavePages {
     int progressThreshold = 50;
     // Off by default: regenerate a variant identical to one already on a page.
     controls::CheckBox chkSkipRepeats = exporter::SkipRepeatsBox();
-    controls::Label lblUniqueness;  // the uniqueness line of the last build
+    // The uniqueness line of the last build, shown in the window (no message of its own).
+    controls::Label lblUniqueness;
     exporter::BatchHooks batch;     // set by the program to watch the batch
 
   private:

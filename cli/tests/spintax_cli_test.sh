@@ -83,11 +83,16 @@ case "$(cat "$work/stats.txt")" in
   "Uniqueness: 5 variants, 5 distinct (the article can give about "*"between variants mean "*"against the article mean "*) ;;
   *) echo "FAIL: stats line: $(cat "$work/stats.txt")"; fails=$((fails + 1));;
 esac
-out="$("${run[@]}" sql --title "Plain title" --contents "xx yy" --file "$work/p.sql" --table t --title-field a --article-field b --count 4 --skip-repeats)"
+# The uniqueness line goes to stderr; stdout keeps the confirmation's wording alone.
+out="$("${run[@]}" sql --title "Plain title" --contents "xx yy" --file "$work/p.sql" --table t --title-field a --article-field b --count 4 --skip-repeats 2>"$work/sql.err")"
+check "sql stdout" "File Saved as $work/p.sql" "$out"
+out="$(cat "$work/sql.err")"
 # The first record is the article itself, whose title still ends in the blank Next appends.
 case "$out" in *"Uniqueness: 4 variants, 2 distinct (the article can give 1)"*"2 repeated an earlier variant (the article cannot give that many distinct variants)"*) ;;
   *) echo "FAIL: sql skip-repeats report: $out"; fails=$((fails + 1));; esac
-out="$("${run[@]}" --level Maximum rss --title "Small balcony" --contents-file "$app/article.txt" --file "$work/f.xml" --url http://x.test/ --chars 50 --count 4 --skip-repeats)"
+out="$("${run[@]}" --level Maximum rss --title "Small balcony" --contents-file "$app/article.txt" --file "$work/f.xml" --url http://x.test/ --chars 50 --count 4 --skip-repeats 2>"$work/rss.err")"
+check "rss stdout" "File Saved as $work/f.xml" "$out"
+out="$(cat "$work/rss.err")"
 case "$out" in *"Uniqueness: 4 variants, 4 distinct"*) ;; *) echo "FAIL: rss report: $out"; fails=$((fails + 1));; esac
 
 # Tidy: off by default, on with --tidy.

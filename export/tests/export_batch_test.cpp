@@ -57,14 +57,17 @@ TEST_F(BatchHooksTest, SqlExportBeginsBeforeTheFirstRecordAndReportsAtTheEnd) {
     w.txtTitleFieldName.text = "a";
     w.txtArticleFieldName.text = "b";
     w.txtnoarticletoinsert.text = "3";
+    // The window shows the line before the question is asked.
+    w.refresh = [&] { calls.push_back("refresh: " + w.lblUniqueness.caption); };
     fakes.messages.Queue(Answer::No);
     w.cmdSave_Click();
-    EXPECT_EQ(calls, (std::vector<std::string>{"begin skip after 0", "report after 3"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin skip after 0", "report after 3",
+                                               "refresh: Uniqueness: 3 variants, 3 distinct"}));
     EXPECT_EQ(w.lblUniqueness.caption, "Uniqueness: 3 variants, 3 distinct");
+    // The confirmation keeps its own wording; the line is the window's.
     ASSERT_EQ(fakes.messages.shown.size(), 1u);
-    EXPECT_EQ(fakes.messages.shown[0].text, "File Saved as " + (dir / "a.sql").string() +
-                                                "\r\nUniqueness: 3 variants, 3 distinct\r\nDo you "
-                                                "want to open it?");
+    EXPECT_EQ(fakes.messages.shown[0].text,
+              "File Saved as " + (dir / "a.sql").string() + "\r\nDo you want to open it?");
 }
 
 TEST_F(BatchHooksTest, FeedExportTheSame) {
@@ -76,12 +79,15 @@ TEST_F(BatchHooksTest, FeedExportTheSame) {
     w.txtnoofrecord.text = "3";
     w.txturl.text = "http://x.test/";
     w.txtnoofchr.text = "10";
+    w.refresh = [&] { calls.push_back("refresh: " + w.lblUniqueness.caption); };
     fakes.messages.Queue(Answer::No);
     w.cmdSave_Click();
-    EXPECT_EQ(calls, (std::vector<std::string>{"begin keep after 0", "report after 3"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin keep after 0", "report after 3",
+                                               "refresh: Uniqueness: 3 variants, 3 distinct"}));
+    EXPECT_EQ(w.lblUniqueness.caption, "Uniqueness: 3 variants, 3 distinct");
     ASSERT_EQ(fakes.messages.shown.size(), 1u);
-    EXPECT_NE(fakes.messages.shown[0].text.find("\r\nUniqueness: 3 variants, 3 distinct\r\n"),
-              std::string::npos);
+    EXPECT_EQ(fakes.messages.shown[0].text,
+              "File Saved as " + (dir / "f.xml").string() + "\r\nDo you want to open it?");
 }
 
 }  // namespace

@@ -182,6 +182,10 @@ bool VerbamillApp::OnInit() {
         vm::site::frmSavePages window(appDir, wx_->services, l);
         window.batch = hooks();
         vm::site::views::ShowSavePagesWindow(mainView_, window);
+        // The window closes as the build ends, so the verify page keeps the
+        // build's uniqueness line where the user can still read it.
+        if (!window.lblUniqueness.caption.empty())
+            main_->lblUniqueness.caption = window.lblUniqueness.caption;
         SyncAll();
     };
 #endif

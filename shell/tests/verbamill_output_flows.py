@@ -363,8 +363,11 @@ def save_sql(f):
     f.command(q, "Create SQL File")
     said = f.answer("Do you want to open it?", "No", shot="sql-saved")
     expect(out in said, f"the question does not name the file: {said!r}")
-    # No keeps the window open for a further batch; Cancel closes it.
+    expect("Uniqueness" not in said, f"the question carries the uniqueness line: {said!r}")
+    # No keeps the window open for a further batch; Cancel closes it. The
+    # window itself shows the batch's uniqueness line under its fields.
     f.window("Save as SQL File")
+    find(q, "label", lambda n: n.startswith("Uniqueness: 3 variants"))
     f.command(q, "Cancel")
     f.only_main_mapped()
 
@@ -407,6 +410,9 @@ def save_xml(f):
     box, said = f.message("Do you want to open it?")
     f.d.screenshot("xml-saved")
     expect(out in said, f"the question does not name the file: {said!r}")
+    expect("Uniqueness" not in said, f"the question carries the uniqueness line: {said!r}")
+    # While the question is open the window behind it shows the line.
+    find(q, "label", lambda n: n.startswith("Uniqueness: 3 variants"))
     f.d.key("alt+n")
     f.only_main_mapped()
 
@@ -533,9 +539,13 @@ def build_site(f):
     said = f.answer("Web pages will be generated in", "OK", shot="site-question",
                     caption="Message")
     expect(site in said, f"the question does not name the folder: {said!r}")
-    f.answer("Uniqueness: 5 variants", "OK", shot="site-uniqueness")
     f.p.wait_unmapped("Save Content Options", timeout=60)
     f.only_main_mapped()
+    # No message of its own: the build's uniqueness line stays readable on
+    # the verify page once the save-pages window has closed.
+    line = find(f.main(), "label", lambda n: n.startswith("Uniqueness: 5 variants"), timeout=20)
+    f.d.screenshot("site-uniqueness")
+    expect("distinct" in text(line), f"the uniqueness line reads {text(line)!r}")
     if shutil.which("xdg-open"):
         # The finished site is handed to the desktop's opener: its home page.
         f.d.wait(lambda: os.path.join(site, "index.htm") in f.d.opened(),

@@ -155,6 +155,24 @@ TEST_F(SavePages, GenerationBuildsOpensAndCloses) {
     EXPECT_EQ(app.Read("out/index.htm"), app.Read("out/page3.htm"));
 }
 
+TEST_F(SavePages, BuildShowsItsUniquenessLineInTheWindowNotInAMessage) {
+    auto w = Open();
+    w->txtConfigOutputFolder.text = app / "out";
+    w->txtConfigNoOfpage.text = "2";
+    w->batch.report = [] { return std::string("Uniqueness: 2 variants, 2 distinct"); };
+    std::vector<std::string> shownInWindow;
+    w->refresh = [&] { shownInWindow.push_back(w->lblUniqueness.caption); };
+    fakes.messages.Queue(Answer::Ok);
+    w->cmdGenwebpages_Click();
+    EXPECT_EQ(w->lblUniqueness.caption, "Uniqueness: 2 variants, 2 distinct");
+    ASSERT_FALSE(shownInWindow.empty());
+    EXPECT_EQ(shownInWindow.back(), "Uniqueness: 2 variants, 2 distinct");
+    // The only message is the question before the build.
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"Web pages will be generated in \r\n" + app / "out"});
+    EXPECT_TRUE(w->closed);
+}
+
 TEST_F(SavePages, BuildErrorsAreShown) {
     auto w = Open();
     w->txtConfigOutputFolder.text = app / "out";
