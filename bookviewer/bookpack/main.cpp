@@ -4,6 +4,7 @@
 // Exit codes: 0 success, 1 failure (one line on stderr), 2 usage error (one
 // line on stderr).
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "bookviewer/bookpack/manifest.h"
@@ -23,6 +25,7 @@
 #include "bookviewer/script/console_run.h"
 #include "bookviewer/script/expander.h"
 #include "bookviewer/script/language.h"
+#include "common/fileio.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +137,10 @@ int Extract(const std::string& path, const std::string& dir, const std::string& 
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) return Failure("cannot create the folder " + dir);
+    // Each page goes to a temporary file beside its name and is renamed over
+    // it: a page that fails (or a kill, or a full disk) leaves the old file of
+    // that name whole, and a hard link in the folder is replaced, not written.
+    archive.SetReplaceByRename(true);
     std::size_t failed = 0;
     for (std::size_t i = 0; i < context.Pages.size(); ++i) {
         if (!archive.ExtractPage(context, i, dir)) {
@@ -149,13 +156,25 @@ int Extract(const std::string& path, const std::string& dir, const std::string& 
         } else if (temp.empty()) {
             std::cerr << "bookpack: the book has no splash image\n";
         } else {
-            fs::copy_file(temp, splashOut, fs::copy_options::overwrite_existing, ec);
-            fs::remove(temp);
-            if (ec) {
+            const std::optional<std::string> image = vm::fileio::ReadFile(temp);
+            fs::remove(temp, ec);
+            const std::string why = image ? vm::fileio::WriteFileAtomic(splashOut, *image)
+                                          : std::string("cannot read the decoded image");
+            if (!why.empty()) {
                 ++failed;
-                std::cerr << "bookpack: cannot write " << splashOut << ": " << ec.message() << "\n";
+                std::cerr << "bookpack: cannot write " << splashOut << ": " << why << "\n";
             }
         }
+    }
+    // One sync for the whole batch: the pages reach the disk together.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        if (::syncfs(dirFd) != 0) {
+            ++failed;
+            std::cerr << "bookpack: the written pages could not be synced to disk: "
+                      << vm::fileio::ErrnoText(errno) << "\n";
+        }
+        ::close(dirFd);
     }
     if (failed > 0)
         return Failure(std::to_string(failed) + " of the book's items could not be extracted");
@@ -205,7 +224,13 @@ int Run(const RunOptions& o) {
                         head == bv::script::lang::kScriptMarkerOne ||
                         head == bv::script::lang::kScriptMarkerTwo;
     run.action = action ? o.script : std::string(bv::script::lang::kScriptMarkerOne) + o.script;
-    const int rc = bv::script::RunScriptConsole(run);
+    // Whatever ends the run, the folder with the pages goes.
+    int rc = 1;
+    try {
+        rc = bv::script::RunScriptConsole(run);
+    } catch (const std::exception& e) {
+        std::cerr << "bookpack: the run stopped: " << e.what() << "\n";
+    }
     std::error_code ec;
     fs::remove_all(pattern, ec);  // the folder made above, with the pages
     return rc == 1 ? 1 : 0;

@@ -444,6 +444,28 @@ bool BookArchive::LoadBook(ProjectContext& context) {
                                                              "): its data lies outside the file");
             pages.push_back(std::move(e));
         }
+        // No two pages may share stored bytes: bookpack never writes that, and
+        // a table of records all pointing at one large range would make a small
+        // book write without end. Empty ranges share nothing.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].StoredSize > 0) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return pages[a].Offset != pages[b].Offset ? pages[a].Offset < pages[b].Offset : a < b;
+        });
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const PageEntry& before = pages[order[k - 1]];
+            const PageEntry& after = pages[order[k]];
+            if (static_cast<int64_t>(after.Offset) <
+                static_cast<int64_t>(before.Offset) + before.StoredSize) {
+                const std::size_t a = std::min(order[k - 1], order[k]);
+                const std::size_t b = std::max(order[k - 1], order[k]);
+                return LoadFail(LoadFailure::Unreadable,
+                                "page records " + std::to_string(a) + " (" + pages[a].FileName +
+                                    ") and " + std::to_string(b) + " (" + pages[b].FileName +
+                                    ") share stored data; pages may not overlap");
+            }
+        }
     }
 
     int32_t constantsFlag = 0;
@@ -483,6 +505,8 @@ bool BookArchive::LoadBook(ProjectContext& context) {
     context.ConstantsFlag = constantsFlag;
     context.Constants = std::move(constants);
     context.Loaded = true;
+    writeAllowance_ = kWriteAllowanceFactor * size + kWriteAllowanceSlack;
+    written_ = 0;
     error_.clear();
     return true;
 }
@@ -542,18 +566,50 @@ bool BookArchive::ExtractPage(const ProjectContext& context, std::size_t index,
             return Fail("cannot create folder " + sub + " for " + e.FileName);
     }
 
+    // What this book may still write; a page that would pass it is refused.
+    const uint64_t leftAllowed = written_ < writeAllowance_ ? writeAllowance_ - written_ : 0;
+    auto overAllowance = [&]() {
+        return Fail(e.FileName + ": the book would write more than " +
+                    std::to_string(writeAllowance_) + " bytes in total (" +
+                    std::to_string(kWriteAllowanceFactor) +
+                    " times its size); the rest of its pages are not written");
+    };
+    if (!e.Compressed && static_cast<uint64_t>(e.StoredSize) > leftAllowed) return overAllowance();
+
+    // The file that receives the page's bytes: the target itself, or with
+    // replaceByRename_ a new temporary file beside it that is renamed over it.
+    std::string output = target;
+    if (replaceByRename_) {
+        const std::size_t slash = target.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+        int outFd = MakeTempFile(dir, "", output);
+        if (outFd < 0) return Fail("cannot create a temporary file in " + dir + ": " + ErrnoText(errno));
+        ::close(outFd);
+    }
+    auto dropOutput = [&]() {
+        if (output != target) ::unlink(output.c_str());
+    };
+
     std::string temp;
     int fd;
     if (e.Compressed) {
         fd = MakeTempFile(tempFolder_, "", temp);
-        if (fd < 0)
+        if (fd < 0) {
+            dropOutput();
             return Fail("cannot create a temporary file in " + tempFolder_ + ": " +
                         ErrnoText(errno));
+        }
+    } else if (output != target) {
+        fd = ::open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            dropOutput();
+            return Fail("cannot create " + output + ": " + ErrnoText(errno));
+        }
     } else {
         fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) return Fail("cannot create " + target + ": " + ErrnoText(errno));
     }
-    const std::string& firstFile = e.Compressed ? temp : target;
+    const std::string& firstFile = e.Compressed ? temp : output;
 
     std::vector<char> chunk(kCopyChunk);
     uint64_t left = static_cast<uint64_t>(e.StoredSize);
@@ -582,13 +638,30 @@ bool BookArchive::ExtractPage(const ProjectContext& context, std::size_t index,
     }
     if (!ok) {
         ::unlink(firstFile.c_str());
+        dropOutput();
         return Fail(failure);
     }
+    uint64_t produced = static_cast<uint64_t>(e.StoredSize);
     if (e.Compressed) {
-        bool decoded = Decompress(temp, target, &why, maxDecoded_);
+        const uint64_t limit = std::min(maxDecoded_, leftAllowed);
+        bool decoded = Decompress(temp, output, &why, limit);
         ::unlink(temp.c_str());
-        if (!decoded) return Fail(e.FileName + ": " + why);
+        if (!decoded) {
+            dropOutput();
+            if (limit < maxDecoded_ && why == "decoded data is larger than the allowed size")
+                return overAllowance();
+            return Fail(e.FileName + ": " + why);
+        }
+        struct stat st {};
+        produced = ::stat(output.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        if (output != target) ::chmod(output.c_str(), 0644);
     }
+    if (output != target && ::rename(output.c_str(), target.c_str()) != 0) {
+        const int e2 = errno;
+        dropOutput();
+        return Fail("cannot replace " + target + ": " + ErrnoText(e2));
+    }
+    written_ += produced;
     if (written) written->Path = target;
     return true;
 }

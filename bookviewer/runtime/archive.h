@@ -112,6 +112,18 @@ class BookArchive {
     const std::string& TempFolder() const { return tempFolder_; }
     // Largest decoded size of one page or the splash image.
     void SetMaxDecodedSize(uint64_t bytes) { maxDecoded_ = bytes; }
+    // Largest total that ExtractPage writes for the loaded book; LoadBook
+    // sets it to kWriteAllowanceFactor times the file size plus
+    // kWriteAllowanceSlack. A page that would pass it fails and leaves no file.
+    void SetWriteAllowance(uint64_t bytes) { writeAllowance_ = bytes; }
+    // Bytes ExtractPage has written since the book was loaded.
+    uint64_t BytesWritten() const { return written_; }
+    // When on, ExtractPage writes each page to a temporary file in the
+    // target folder and renames it over the name: an old file of that name
+    // stays whole until the new one is complete, and a hard link already in
+    // the folder is replaced, never written through. The viewer writes into
+    // its own fresh folder and leaves this off.
+    void SetReplaceByRename(bool on) { replaceByRename_ = on; }
 
     // One-line reason of the last failure.
     const std::string& LastError() const { return error_; }
@@ -126,6 +138,9 @@ class BookArchive {
     std::string tempFolder_;
     std::string error_;
     uint64_t maxDecoded_ = kDefaultMaxDecodedSize;
+    uint64_t writeAllowance_ = UINT64_MAX;
+    uint64_t written_ = 0;
+    bool replaceByRename_ = false;
     LoadFailure loadFailure_ = LoadFailure::None;
 };
 

@@ -59,4 +59,12 @@ inline constexpr unsigned kEndCode = 15;
 // Largest decoded size accepted by default (pages and splash image).
 inline constexpr uint64_t kDefaultMaxDecodedSize = 512ull * 1024 * 1024;
 
+// What the pages of one book may write in total: this many times the size of
+// the book file, plus kWriteAllowanceSlack. A match of 18 bits yields at most
+// 17 bytes, so a stream decodes to less than 7.6 times its stored size, and
+// page data ranges may not overlap: a well-formed book always stays below.
+inline constexpr uint64_t kWriteAllowanceFactor = 8;
+// The fixed part of the total a book may write (generous for tiny books).
+inline constexpr uint64_t kWriteAllowanceSlack = 1024 * 1024;
+
 }  // namespace bv

@@ -12,7 +12,8 @@ vm_target_defaults(archive_self_stub)
 
 vm_add_test(archive_tests LABEL core
   SOURCES tests/archive_codec_test.cpp tests/archive_reader_test.cpp
-          tests/archive_bookpack_test.cpp tests/archive_test_writer.cpp
+          tests/archive_bookpack_test.cpp tests/archive_hostile_test.cpp
+          tests/archive_test_writer.cpp
   DEPS bv_archive bv_bookpack)
 target_compile_definitions(archive_tests PRIVATE
   ARCHIVE_STUB="$<TARGET_FILE:archive_self_stub>"
