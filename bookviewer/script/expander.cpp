@@ -1,11 +1,13 @@
 #include "bookviewer/script/expander.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "bookviewer/script/language.h"
 #include "bookviewer/script/plugin_host.h"
+#include "bookviewer/script/variables.h"
 #include "common/fileio.h"
 #include "common/text.h"
 
@@ -250,28 +252,66 @@ std::string TextExpander::ReplaceReferences(std::string text, Delimiters mode) {
     };
     // Nothing to do once no opening delimiter is left.
     auto done = [&] { return text.find(open) == std::string::npos; };
+    overflowed_ = false;
+    overflowReason_.clear();
+    const std::size_t limit = text.size() + std::min(kMaxExpansionGrowth,
+                                                     std::string::npos - text.size());
 
     for (const auto& [name, value] : context_.Variables) {
         if (done()) return text;
-        ReplaceIn(text, ref(name), value);
+        if (!ReplaceBounded(text, ref(name), value, limit)) return text;
     }
-    if (plugins_ && !done()) plugins_->ExpandVariables(text, open, close);
+    if (plugins_ && !done()) {
+        plugins_->ExpandVariables(text, open, close);
+        if (text.size() > limit) {
+            overflowed_ = true;
+            overflowReason_ = "plug-in variables make the text longer than " +
+                              std::to_string(limit) + " bytes";
+            return text;
+        }
+    }
     for (std::string_view name : BuiltinVariableNames()) {
         if (done()) return text;
         const std::string r = ref(name);
         if (text.find(r) == std::string::npos) continue;  // compute values only when used
-        ReplaceIn(text, r, *BuiltinValue(name));
+        if (!ReplaceBounded(text, r, *BuiltinValue(name), limit)) return text;
     }
     for (const auto& c : context_.Constants) {
         if (done()) return text;
-        ReplaceIn(text, ref(c.Name), c.Value);
+        if (!ReplaceBounded(text, ref(c.Name), c.Value, limit)) return text;
     }
     ReplaceIn(text, ref(kEscapeOpenName), lang::kOpen);
     ReplaceIn(text, ref(kEscapeCloseName), lang::kClose);
     return text;
 }
 
+bool TextExpander::ReplaceBounded(std::string& text, std::string_view from, std::string_view to,
+                                  std::size_t limit) {
+    if (from.empty()) return true;
+    if (to.size() > from.size()) {
+        // Count first: the result's size is known before anything is built.
+        std::size_t count = 0;
+        for (std::size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + from.size()))
+            ++count;
+        if (count == 0) return true;
+        const std::size_t growth = to.size() - from.size();
+        if (count > (limit - std::min(limit, text.size())) / growth) {
+            overflowed_ = true;
+            overflowReason_ = std::to_string(count) + " references to " + std::string(from) +
+                              " (" + std::to_string(to.size()) +
+                              " bytes each) would make the text longer than " +
+                              std::to_string(limit) + " bytes";
+            return false;
+        }
+    }
+    ReplaceIn(text, from, to);
+    return true;
+}
+
 std::string TextExpander::Expand(const std::string& text, Delimiters mode) {
+    overflowed_ = false;
+    overflowReason_.clear();
     std::string t = Trim(text);
     if (t.empty()) return text;
     const bool file = mode == Delimiters::File;
@@ -284,6 +324,8 @@ std::string TextExpander::Expand(const std::string& text, Delimiters mode) {
 }
 
 std::string TextExpander::ExpandKeepingBlanks(const std::string& text, Delimiters mode) {
+    overflowed_ = false;
+    overflowReason_.clear();
     const bool file = mode == Delimiters::File;
     const std::string open =
         file ? std::string(lang::kFilePrefix) + std::string(lang::kOpen) : std::string(lang::kOpen);
@@ -294,6 +336,8 @@ std::string TextExpander::ExpandKeepingBlanks(const std::string& text, Delimiter
 }
 
 bool TextExpander::ExpandFile(const std::string& path) {
+    overflowed_ = false;
+    overflowReason_.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -312,6 +356,7 @@ bool TextExpander::ExpandFile(const std::string& path) {
     // merely holds zero bytes (an image, any binary page) keeps its bytes.
     const std::string zeroed = text;
     text = ReplaceReferences(std::move(text), Delimiters::File);
+    if (overflowed_) return false;  // the page stays as written
     if (text == zeroed) return true;
     return vm::fileio::WriteFileAtomic(path, text).empty();
 }

@@ -50,6 +50,13 @@ class TextExpander {
     // read or fully written.
     bool ExpandFile(const std::string& path);
 
+    // True when the last expansion stopped because its result would have
+    // grown by more than kMaxExpansionGrowth bytes; that text came back as it
+    // was before the reference that would have passed the bound.
+    bool Overflowed() const { return overflowed_; }
+    // Why the last expansion stopped ("" when it did not).
+    const std::string& OverflowReason() const { return overflowReason_; }
+
     // The value of built-in variable name (one of BuiltinVariableNames), or nothing.
     std::optional<std::string> BuiltinValue(std::string_view name);
 
@@ -68,7 +75,12 @@ class TextExpander {
     ProjectContext& context_;
     ScriptHost& host_;
     PluginHost* plugins_;
+    bool ReplaceBounded(std::string& text, std::string_view from, std::string_view to,
+                        std::size_t limit);
+
     bool foldersReady_ = false;
+    bool overflowed_ = false;
+    std::string overflowReason_;
     Folders folders_;
     std::string resourceBase_;
     std::string executable_;

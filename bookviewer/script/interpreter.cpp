@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 
 #include "bookviewer/script/language.h"
 #include "bookviewer/script/plugin_host.h"
@@ -143,6 +145,15 @@ const CommandRule* FindCommandRule(std::string_view name) {
     for (const auto& c : kCommands)
         if (c.name == name) return &c;
     return nullptr;
+}
+
+// A command text for a message: at most 200 bytes, so a huge literal is
+// not echoed whole.
+std::string ShortText(std::string_view text) {
+    constexpr std::size_t kMost = 200;
+    if (text.size() <= kMost) return std::string(text);
+    return std::string(text.substr(0, kMost)) + "... (" + std::to_string(text.size()) +
+           " bytes)";
 }
 
 ExecResult Fail(std::string message) {
@@ -376,7 +387,27 @@ Interpreter::Interpreter(ProjectContext& context, ScriptHost& host, PluginHost* 
 }
 
 ParseResult Interpreter::Parse(std::string_view commandText) {
-    return ParseCommand(commandText, expandFn_, evaluator_);
+    // The expander reports a text that would grow past its bound; the command
+    // then fails instead of running with a cut argument.
+    std::string overflow;
+    ExpandFunction bounded = [&](const std::string& s) {
+        std::string out = expandFn_(s);
+        if (expander_.Overflowed() && overflow.empty()) overflow = expander_.OverflowReason();
+        return out;
+    };
+    try {
+        ParseResult r = ParseCommand(commandText, bounded, evaluator_);
+        if (r.ok && !overflow.empty()) {
+            r.ok = false;
+            r.error = "The text is too long: " + overflow + ": " + ShortText(commandText);
+        }
+        return r;
+    } catch (const std::bad_alloc&) {
+        ParseResult r;
+        r.ok = false;
+        r.error = "There is not enough memory for the command: " + ShortText(commandText);
+        return r;
+    }
 }
 
 void Interpreter::Show(const std::string& text, vm::platform::Icon icon) {
@@ -466,11 +497,36 @@ ExecResult Interpreter::OpenTarget(const std::string& target) {
 
 ExecResult Interpreter::Execute(const CommandCall& call, ControlStack& stack,
                                 ScriptProgram* program) {
+    // A command that runs out of memory fails like any other: the run ends
+    // with a message and the viewer goes on.
+    try {
+        return ExecuteUnguarded(call, stack, program);
+    } catch (const std::bad_alloc&) {
+        return Fail("There is not enough memory for the command: " + ShortText(call.text));
+    } catch (const std::length_error&) {
+        return Fail("A text of the command grew too long: " + ShortText(call.text));
+    }
+}
+
+ExecResult Interpreter::ExecuteUnguarded(const CommandCall& call, ControlStack& stack,
+                                         ScriptProgram* program) {
     if (call.text == lang::kCommandMarker) return {};
     RunningFlag running(host_);
     ++executed_;
-    if (commandLimit_ > 0 && executed_ - runStart_ > commandLimit_)
+    const long inRun = executed_ - runStart_;
+    if (commandLimit_ > 0 && inRun > commandLimit_)
         return Fail("The run was stopped after " + std::to_string(commandLimit_) + " commands.");
+    // The window's events are processed between commands, so a long loop
+    // never freezes it; after each budget the reader decides whether to go on.
+    if (guard_.pump && guard_.pumpEvery > 0 && inRun % guard_.pumpEvery == 0 && !guard_.pump())
+        return {kExecStop, {}};
+    if (guard_.askStop && guard_.budget > 0) {
+        if (nextAsk_ <= 0) nextAsk_ = guard_.budget;
+        if (inRun >= nextAsk_) {
+            nextAsk_ = inRun + guard_.budget;
+            if (guard_.askStop(inRun)) return {kExecStop, {}};
+        }
+    }
 
     std::string name = call.name;
     if (name.compare(0, lang::kCommandMarker.size(), lang::kCommandMarker) == 0)
@@ -615,8 +671,22 @@ ExecResult Interpreter::RunBuiltin(const std::string& name, const CommandCall& c
     if (name == "CompareNoCase")
         return storeResult(std::to_string(Sign(AsciiLower(T(1)).compare(AsciiLower(T(2))))));
     if (name == "Replace") {
-        const std::string old = T(2);
-        return storeResult(old.empty() ? T(1) : vm::text::ReplaceAll(T(1), old, T(3)));
+        const std::string text = T(1), old = T(2), with = T(3);
+        if (old.empty()) return storeResult(text);
+        if (with.size() > old.size()) {
+            // The result's size is known from the number of matches: one too
+            // long for a variable is refused before it is built.
+            std::size_t count = 0;
+            for (std::size_t at = text.find(old); at != std::string::npos;
+                 at = text.find(old, at + old.size()))
+                ++count;
+            const std::size_t growth = with.size() - old.size();
+            if (count > 0 && text.size() <= kMaxVariableSize &&
+                count > (kMaxVariableSize - text.size()) / growth)
+                return Fail("Cannot store the result of Replace: it would be longer than " +
+                            std::to_string(kMaxVariableSize) + " bytes: " + ShortText(call.text));
+        }
+        return storeResult(vm::text::ReplaceAll(text, old, with));
     }
     if (name == "Length") return storeResult(std::to_string(T(1).size()));
     if (name == "Upper") return storeResult(AsciiUpper(T(1)));
@@ -816,7 +886,9 @@ bool Interpreter::RunSequence(const std::string& text) {
     if (plugins_) plugins_->BeginRun();
     ControlStack stack;
     lastRun_ = kExecOk;
+    const long outerStart = runStart_, outerAsk = nextAsk_;
     runStart_ = executed_;
+    nextAsk_ = 0;
     std::string_view rest = std::string_view(text).substr(first);
     while (!rest.empty()) {
         const auto next = rest.find(lang::kCommandMarker, 1);
@@ -841,6 +913,10 @@ bool Interpreter::RunSequence(const std::string& text) {
         }
     }
     if (plugins_) plugins_->EndRun();
+    // A run started while events were pumped ends here; the outer one goes on
+    // with its own count.
+    runStart_ = outerStart;
+    nextAsk_ = outerAsk;
     return true;
 }
 
@@ -866,7 +942,9 @@ bool Interpreter::RunScriptFile(const std::string& text) {
     if (plugins_) plugins_->BeginRun();
     ControlStack stack;
     lastRun_ = kExecOk;
+    const long outerStart = runStart_, outerAsk = nextAsk_;
     runStart_ = executed_;
+    nextAsk_ = 0;
     while (program.position >= 0 &&
            static_cast<std::size_t>(program.position) < program.commands.size()) {
         const std::size_t index = static_cast<std::size_t>(program.position++);
@@ -890,6 +968,10 @@ bool Interpreter::RunScriptFile(const std::string& text) {
         }
     }
     if (plugins_) plugins_->EndRun();
+    // A run started while events were pumped ends here; the outer one goes on
+    // with its own count.
+    runStart_ = outerStart;
+    nextAsk_ = outerAsk;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // script files and action texts.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -107,12 +108,31 @@ class Interpreter {
     // Number of commands executed so far.
     long CommandsExecuted() const { return executed_; }
 
+    // What keeps the viewer responsive while a long script runs.
+    struct RunGuard {
+        // Commands between two calls of pump.
+        long pumpEvery = 256;
+        // Processes the window's pending events; false ends the run at once
+        // without a message (the window is closing).
+        std::function<bool()> pump;
+        // Commands one run may execute before the reader is asked, and again
+        // after each further budget.
+        long budget = 1000000;
+        // Asks the reader whether to stop the script, given the commands the
+        // run has executed; true ends the run without a further message.
+        std::function<bool(long)> askStop;
+    };
+    // Installs the guard for every later run (an empty one turns it off).
+    void SetRunGuard(RunGuard guard) { guard_ = std::move(guard); }
+
     // The text expander used for arguments and script paths.
     TextExpander& Expander() { return expander_; }
     // The expression evaluator used for arguments.
     ExpressionEvaluator& Evaluator() { return evaluator_; }
 
   private:
+    ExecResult ExecuteUnguarded(const CommandCall& call, ControlStack& stack,
+                                ScriptProgram* program);
     ExecResult RunBuiltin(const std::string& name, const CommandCall& call, ControlStack& stack,
                           ScriptProgram* program, bool allActive, bool* known);
     void Show(const std::string& text, vm::platform::Icon icon);
@@ -129,6 +149,8 @@ class Interpreter {
     long commandLimit_ = 0;
     long executed_ = 0;
     long runStart_ = 0;
+    RunGuard guard_;
+    long nextAsk_ = 0;  // command count of this run at which the reader is asked
 };
 
 // File type filter and default extension the Save dialog uses for a file name.

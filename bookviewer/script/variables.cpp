@@ -43,6 +43,10 @@ std::string CheckVariableName(const ProjectContext& context, std::string_view na
 std::string SetVariable(ProjectContext& context, std::string_view name, std::string value) {
     std::string refusal = CheckVariableName(context, name);
     if (!refusal.empty()) return refusal;
+    if (value.size() > kMaxVariableSize)
+        return "the value for " + std::string(name) + " is " + std::to_string(value.size()) +
+               " bytes long; a variable holds at most " + std::to_string(kMaxVariableSize) +
+               " bytes.";
     context.Variables[std::string(name)] = std::move(value);
     return {};
 }
