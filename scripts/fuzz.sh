@@ -2,6 +2,7 @@
 # Builds every libFuzzer target with clang and runs each for SECONDS (default 180).
 # Usage: scripts/fuzz.sh [SECONDS]
 # Corpora are kept in build-fuzz/corpus/<target>, failing inputs in build-fuzz/artifacts/<target>.
+# Seeds kept in the repository (*/fuzz/seeds/<target>/) are read as a second corpus folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-180}"
@@ -13,7 +14,10 @@ cmake --build build-fuzz --target "${targets[@]}"
 for n in "${targets[@]}"; do
   t="$(find build-fuzz -type f -name "$n" -perm -u+x | head -n1)"
   mkdir -p "build-fuzz/corpus/$n" "build-fuzz/artifacts/$n"
-  echo "== $n for ${seconds}s"
-  "$t" "build-fuzz/corpus/$n" -max_total_time="$seconds" -print_final_stats=1 \
+  seeds=()
+  while IFS= read -r d; do seeds+=("$d"); done < <(find . -path ./build-fuzz -prune -o \
+      -type d -path "*/fuzz/seeds/$n" -print)
+  echo "== $n for ${seconds}s (${#seeds[@]} seed folder(s))"
+  "$t" "build-fuzz/corpus/$n" "${seeds[@]}" -max_total_time="$seconds" -print_final_stats=1 \
        -artifact_prefix="build-fuzz/artifacts/$n/" 2>&1 | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY)' || true
 done
