@@ -27,6 +27,13 @@ std::string SqlStringLiteral(std::string_view value, SqlStyle style) {
                 out += c;
             } else if (c == '\0') {
                 out += "\\0";
+            } else if (c == '\r') {
+                // Line breaks as escapes: the statement stays on one line, and the
+                // command-line client, which drops a CR before a line end inside a
+                // literal, reads the value back byte for byte.
+                out += "\\r";
+            } else if (c == '\n') {
+                out += "\\n";
             } else {
                 out += c;
             }

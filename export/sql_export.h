@@ -12,8 +12,9 @@ namespace vm::exporter {
 
 // How values are written so that a database reads them back unchanged.
 enum class SqlStyle {
-    // Double-quoted values with backslash escapes (\" and \\), for MySQL and
-    // MariaDB; a value without quotes or backslashes is written as it is.
+    // Double-quoted values with backslash escapes (\", \\, \0, and CR and LF as
+    // \r and \n, so every statement is one line), for MySQL and MariaDB; a
+    // value without these characters is written as it is.
     MySql,
     // Single-quoted values with each single quote doubled, as standard SQL
     // reads them (SQLite, PostgreSQL, and MySQL in ANSI mode).
@@ -39,7 +40,8 @@ std::string SqlStyleName(SqlStyle style);
 // The value as a string literal of the style, quotes included.
 std::string SqlStringLiteral(std::string_view value, SqlStyle style);
 
-// One statement, "INSERT INTO t (a,b) VALUES (<title>,<body>);" and CR LF.
+// One statement, "INSERT INTO t (a,b) VALUES (<title>,<body>);" and CR LF. In the
+// standard style a value's own line breaks stay inside its literal.
 std::string SqlInsertStatement(std::string_view table, std::string_view titleField,
                                std::string_view articleField, std::string_view title,
                                std::string_view body, SqlStyle style);

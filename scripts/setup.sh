@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth openbox x11-utils xdotool imagemagick
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0
   help2man librsvg2-bin desktop-file-utils appstream lintian man-db file binutils dpkg-dev
+  mariadb-server
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -39,7 +39,7 @@ TEST(SqlExport, FirstStatementIsTheCurrentVariantThenGeneratedOnes) {
     std::string field = "art\"icle";
     const SqlText out = BuildSqlText(link, "posts", "ti", field, 3, SqlStyle::MySql);
     EXPECT_EQ(out.text,
-              "INSERT INTO posts (ti,art'icle) VALUES (\"Start\",\"Line one\r\nLine two\");\r\n"
+              "INSERT INTO posts (ti,art'icle) VALUES (\"Start\",\"Line one\\r\\nLine two\");\r\n"
               "INSERT INTO posts (ti,art'icle) VALUES (\"T1\",\"B1\");\r\n"
               "INSERT INTO posts (ti,art'icle) VALUES (\"T2\",\"B2\");\r\n");
     // The quote rule writes the changed column name back to the caller's field.
@@ -135,6 +135,10 @@ TEST(SqlExport, MySqlStyleEscapesQuotesAndBackslashes) {
     EXPECT_EQ(SqlStringLiteral("plain text", SqlStyle::MySql), "\"plain text\"");
     EXPECT_EQ(SqlStringLiteral("a\"b\\c'd", SqlStyle::MySql), "\"a\\\"b\\\\c'd\"");
     EXPECT_EQ(SqlStringLiteral(std::string("x\0y", 3), SqlStyle::MySql), "\"x\\0y\"");
+    // Line breaks as escapes, so the statement is one line; a tab stays as it is.
+    EXPECT_EQ(SqlStringLiteral("a\r\nb\nc\rd\te", SqlStyle::MySql), "\"a\\r\\nb\\nc\\rd\te\"");
+    // The standard style keeps its line breaks inside the literal.
+    EXPECT_EQ(SqlStringLiteral("a\r\nb", SqlStyle::Standard), "'a\r\nb'");
     EXPECT_EQ(SqlStringLiteral("it's", SqlStyle::Standard), "'it''s'");
     EXPECT_EQ(ParseSqlStyle("MySQL"), SqlStyle::MySql);
     EXPECT_EQ(ParseSqlStyle("standard"), SqlStyle::Standard);
