@@ -69,15 +69,31 @@ std::string Percent(double share) {
 
 }  // namespace
 
-std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a) {
+std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a,
+                                      std::size_t* comparisons) {
     std::vector<std::string> out{w};
     if (text::TrimSpaces(a).empty()) return out;
+    // Texts already given, hashed, so that a word file of many thousands of
+    // alternatives costs time in proportion to its size.
+    struct Equal {
+        std::size_t* count;
+        bool operator()(std::string_view x, std::string_view y) const {
+            if (count) ++*count;
+            return x == y;
+        }
+    };
+    std::vector<std::string> pieces;
     for (const std::string& piece : text::Split(a, ",")) {
         std::string r = text::TrimSpaces(piece);
         if (r.empty()) continue;
-        r = WithCapitalOf(w, std::move(r));
-        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(std::move(r));
+        pieces.push_back(WithCapitalOf(w, std::move(r)));
     }
+    std::unordered_set<std::string_view, std::hash<std::string_view>, Equal> seen(
+        pieces.size() * 2 + 2, std::hash<std::string_view>{}, Equal{comparisons});
+    seen.insert(w);
+    // The set views the pieces, which stay where they are; out gets copies.
+    for (const std::string& r : pieces)
+        if (seen.insert(r).second) out.push_back(r);
     return out;
 }
 
@@ -127,7 +143,9 @@ BigCount ArticleCombinations(const Engine& engine) {
 }
 
 std::string DescribeCount(const BigCount& count) {
+    // Past the exact size the count is already "about ...".
     const std::string digits = count.ToString();
+    if (!count.IsExact()) return digits;
     if (digits.size() <= 24) return digits;
     std::string out = "about ";
     out += digits[0];

@@ -31,8 +31,10 @@ namespace vm::engine {
 class Engine;
 
 // The distinct texts SpinWord(w, a) can give, the word itself first, then
-// the candidates in their order.
-std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a);
+// the candidates in their order. Linear in the size of a (expected); when
+// comparisons is given, it is increased by the number of text comparisons made.
+std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a,
+                                      std::size_t* comparisons = nullptr);
 
 // The article's title as split: every title token but the last.
 std::string ArticleTitleText(const Engine& engine);
@@ -41,7 +43,9 @@ std::string ArticleContentsText(const Engine& engine);
 // Title, CR LF CR LF, contents: the text a batch is compared with.
 std::string RecordText(const std::string& title, const std::string& contents);
 
-// The number of distinct variants the current article and word store can give.
+// The number of distinct variants the current article and word store can
+// give: exact up to BigCount::kExactBits bits, past that a power of ten.
+// Costs one pass over the tokens and one read of each distinct word's file.
 BigCount ArticleCombinations(const Engine& engine);
 
 // A count for people: all digits up to 24 of them, otherwise "about d.dd × 10^e".

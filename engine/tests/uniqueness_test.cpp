@@ -63,6 +63,20 @@ TEST(SpinOutcomes, DistinctTextsSpinWordCanGive) {
         EXPECT_EQ(SpinOutcomes(c.word, c.alternatives), c.outcomes) << c.alternatives;
 }
 
+TEST(SpinOutcomes, ManyAlternativesCostComparisonsInProportion) {
+    // 40,000 distinct alternatives and 40,000 repeats of them: comparing each
+    // with every earlier one would take about 1.6 billion comparisons.
+    std::string a;
+    for (int k = 0; k < 80000; ++k)
+        a += "alt" + std::to_string(k % 40000) + ", ";
+    std::size_t comparisons = 0;
+    const auto outcomes = SpinOutcomes("word", a, &comparisons);
+    ASSERT_EQ(outcomes.size(), 40001u);
+    EXPECT_EQ(outcomes[1], "alt0");
+    EXPECT_EQ(outcomes.back(), "alt39999");
+    EXPECT_LT(comparisons, 4u * 80000u);
+}
+
 TEST_F(Uniqueness, CombinationsEqualWhatTheGeneratorGives) {
     config->cmbCustomizationLevel.Select("Maximum");
     WordFile("quick", "fast, rapid");
@@ -89,6 +103,55 @@ TEST_F(Uniqueness, CombinationsOfALongArticleAreExact) {
     EXPECT_EQ(expect.ToString().size(), 96u);
     EXPECT_EQ(DescribeCount(expect).rfind("about 2.65 \u00D7 10^95", 0), 0u);
     EXPECT_EQ(DescribeCount(BigCount(12345)), "12345");
+}
+
+TEST_F(Uniqueness, CombinationsOfAHugeArticleAreAPowerOfTenAtBoundedCost) {
+    WordFile("word", "one, two");
+    // Limb steps the count of an article of n occurrences of "word" costs
+    // (3^n), and the count itself.
+    auto cost = [&](int n) {
+        std::string contents;
+        contents.reserve(static_cast<std::size_t>(n) * 5);
+        for (int k = 0; k < n; ++k)
+            contents += "word ";
+        Split("Title", contents);
+        const std::uint64_t before = BigCount::LimbSteps();
+        const BigCount count = ArticleCombinations(*engine);
+        const std::string text = DescribeCount(count);
+        return std::make_pair(BigCount::LimbSteps() - before, text);
+    };
+    const auto [small, smallText] = cost(30000);
+    const auto [large, largeText] = cost(300000);
+    // 3^30000 = 10^14313.64, 3^300000 = 10^143136.38; both past the exact size.
+    EXPECT_EQ(smallText, "about 4.34 \u00D7 10^14313");
+    EXPECT_EQ(largeText, "about 2.37 \u00D7 10^143136");
+    // Ten times the article costs no more than ten times the work (the
+    // exact product grew quadratically: about a hundred times).
+    EXPECT_LE(large, 10 * small + 1000000) << small << " " << large;
+}
+
+TEST(BigCount, PastTheExactSizeCountsAreLogarithmsThatStillCompare) {
+    BigCount exact = 1;
+    for (int k = 0; k < 2048; ++k)
+        exact *= BigCount(1ULL << 32);  // 2^65536: the largest size kept whole is 2^65536 - 1
+    EXPECT_FALSE(exact.IsExact());
+    BigCount below = 1;
+    for (int k = 0; k < 2047; ++k)
+        below *= BigCount(1ULL << 32);
+    EXPECT_TRUE(below.IsExact());
+    EXPECT_TRUE(below < exact);
+    EXPECT_TRUE(BigCount(5) < exact);
+    EXPECT_FALSE(exact.FitsUint64());
+    EXPECT_EQ(exact.ToUint64Saturated(), UINT64_MAX);
+    // 2^65536 = 2.003529... × 10^19728
+    EXPECT_EQ(exact.ToString(), "about 2.00 \u00D7 10^19728");
+    EXPECT_EQ(exact.DecimalDigits(), 19729u);
+    BigCount twice = exact + exact;
+    EXPECT_TRUE(exact < twice);
+    EXPECT_EQ(twice.ToString(), "about 4.00 \u00D7 10^19728");
+    BigCount zero = exact * BigCount();
+    EXPECT_TRUE(zero.IsZero());
+    EXPECT_EQ((exact * BigCount(10)).ToString(), "about 2.00 \u00D7 10^19729");
 }
 
 TEST_F(Uniqueness, ArticleSpintaxSpinsOnlyWhatTheGeneratorGives) {
