@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -47,14 +48,48 @@ std::optional<std::string> ReadFile(const std::string& path, int* error) {
     return out;
 }
 
-std::string WriteFileAtomic(const std::string& path, std::string_view bytes) {
+namespace {
+
+SyncFunction gSync = ::fsync;
+
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write '" + ShortForMessage(path) + "': " + reason;
+}
+
+// Syncs fd; 0 or the errno value. EINVAL means the file cannot be synced
+// at all (a file system without sync), which is not a failure.
+int Sync(int fd) {
+    while (gSync(fd) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EINVAL ? 0 : errno;
+    }
+    return 0;
+}
+
+std::filesystem::path FolderOf(const std::string& path) {
+    const std::filesystem::path target(path);
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+// Syncs a folder, so that the renames in it survive a crash; 0 or the errno value.
+int SyncFolder(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int e = Sync(fd);
+    ::close(fd);
+    return e;
+}
+
+// Writes bytes into a new, synced temporary file beside path and sets *tmp
+// to its name; "" or what failed (then no temporary file is left).
+std::string WriteTemporary(const std::string& path, std::string_view bytes, std::string* tmp) {
     namespace fs = std::filesystem;
     const fs::path target(path);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path dir = FolderOf(path);
     mode_t mode = 0666;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return "'" + path + "' is a folder";
+        if (S_ISDIR(st.st_mode)) return "'" + ShortForMessage(path) + "' is a folder";
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -62,42 +97,137 @@ std::string WriteFileAtomic(const std::string& path, std::string_view bytes) {
         mode = 0666 & ~mask;
     }
     static std::mt19937_64 gen{std::random_device{}()};
-    std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-        tmp = (dir / ("." + target.filename().string().substr(0, 100) + ".tmp" +
-                      std::to_string(gen() % 1000000000ULL)))
-                  .string();
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        *tmp = (dir / ("." + target.filename().string().substr(0, 100) + ".tmp" +
+                       std::to_string(gen() % 1000000000ULL)))
+                   .string();
+        fd = ::open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return "cannot write '" + path + "': " + ErrnoText(errno);
+    if (fd < 0) return CannotWrite(path, ErrnoText(errno));
+    auto fail = [&](int e, const std::string& what) {
+        ::close(fd);
+        ::unlink(tmp->c_str());
+        return CannotWrite(path, ErrnoText(e) + what);
+    };
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return "cannot write '" + path + "': " + ErrnoText(e);
+            return fail(errno, "");
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        // fsync may be unsupported on some file systems; permission errors are not fatal.
-    }
+    // A permission that cannot be kept is not worth losing the text over.
+    (void)::fchmod(fd, mode);
+    // Data the disk did not take (an I/O error, a full thin-provisioned
+    // volume) shows only here: such a file must not replace the old one.
+    if (const int e = Sync(fd)) return fail(e, " (while saving it to disk)");
     if (::close(fd) != 0) {
         const int e = errno;
-        ::unlink(tmp.c_str());
-        return "cannot write '" + path + "': " + ErrnoText(e);
+        ::unlink(tmp->c_str());
+        return CannotWrite(path, ErrnoText(e));
     }
+    return {};
+}
+
+}  // namespace
+
+std::string ShortForMessage(std::string_view value, std::size_t max) {
+    if (value.size() <= max) return std::string(value);
+    const std::size_t head = max * 2 / 3, tail = max - head;
+    // Cut on character boundaries: never inside a UTF-8 sequence.
+    std::size_t h = head;
+    while (h > 0 && (static_cast<unsigned char>(value[h]) & 0xC0) == 0x80)
+        --h;
+    std::size_t t = value.size() - tail;
+    while (t < value.size() && (static_cast<unsigned char>(value[t]) & 0xC0) == 0x80)
+        ++t;
+    return std::string(value.substr(0, h)) + "... (" + std::to_string(t - h) +
+           " bytes left out) ..." + std::string(value.substr(t));
+}
+
+SyncFunction SetSyncFunction(SyncFunction sync) {
+    const SyncFunction old = gSync;
+    gSync = sync ? sync : ::fsync;
+    return old;
+}
+
+std::string WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    std::string tmp;
+    if (std::string error = WriteTemporary(path, bytes, &tmp); !error.empty()) return error;
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         const int e = errno;
         ::unlink(tmp.c_str());
-        return "cannot write '" + path + "': " + ErrnoText(e);
+        return CannotWrite(path, ErrnoText(e));
     }
+    if (const int e = SyncFolder(FolderOf(path)))
+        return CannotWrite(path, ErrnoText(e) + " (while saving its folder to disk)");
     return {};
+}
+
+FileBatch::~FileBatch() {
+    Abandon();
+}
+
+std::string FileBatch::Add(const std::string& path, std::string_view bytes) {
+    std::string tmp;
+    std::string error = WriteTemporary(path, bytes, &tmp);
+    if (error.empty()) pending_.push_back({std::move(tmp), path});
+    return error;
+}
+
+std::string FileBatch::Commit() {
+    std::vector<std::filesystem::path> folders;
+    std::string error;
+    std::size_t done = 0;
+    for (; done < pending_.size(); ++done) {
+        const Pending& p = pending_[done];
+        if (::rename(p.tmp.c_str(), p.path.c_str()) != 0) {
+            error = CannotWrite(p.path, ErrnoText(errno));
+            break;
+        }
+        const auto dir = FolderOf(p.path);
+        if (std::find(folders.begin(), folders.end(), dir) == folders.end())
+            folders.push_back(dir);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+    Abandon();
+    for (const auto& dir : folders)
+        if (const int e = SyncFolder(dir); e && error.empty())
+            error = CannotWrite(dir.string(), ErrnoText(e) + " (while saving the folder to disk)");
+    return error;
+}
+
+void FileBatch::Abandon() {
+    for (const Pending& p : pending_)
+        ::unlink(p.tmp.c_str());
+    pending_.clear();
+}
+
+std::size_t RemoveLeftoverTemporaries(const std::string& folder,
+                                      const std::function<bool(std::string_view)>& belongs) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> leftovers;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 6 || name[0] != '.') continue;
+        const std::size_t mark = name.rfind(".tmp");
+        if (mark == std::string::npos || mark < 2 || mark + 4 == name.size()) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark + 4), name.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2) || it->is_symlink(ec2)) continue;
+        if (belongs(std::string_view(name).substr(1, mark - 1))) leftovers.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const auto& p : leftovers)
+        if (::unlink(p.c_str()) == 0) ++removed;
+    return removed;
 }
 
 }  // namespace vm::fileio

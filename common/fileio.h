@@ -3,9 +3,11 @@
 // written to a temporary file in the same folder and renamed into place, so
 // a crash or a full disk never leaves half a file where a good one was.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vm::fileio {
 
@@ -14,11 +16,55 @@ namespace vm::fileio {
 std::optional<std::string> ReadFile(const std::string& path, int* error = nullptr);
 
 // Writes bytes to path through a temporary file in the same folder and a
-// rename; an existing file keeps its permission bits. Returns "" on success,
-// otherwise a one-line description of what failed (the old file is untouched).
+// rename; an existing file keeps its permission bits. The temporary file is
+// synced before the rename and the folder after it; a failing sync is a
+// failing write. Returns "" on success, otherwise a one-line description of
+// what failed (the old file is untouched unless only the folder's sync failed).
 std::string WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// Writes several files so that either all of them are replaced or none:
+// Add writes each to a synced temporary file beside its target, Commit
+// renames them all into place and syncs their folders once. Files not
+// committed (a failed Add, no Commit) have their temporary files removed;
+// the files they would have replaced are untouched.
+class FileBatch {
+  public:
+    FileBatch() = default;
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+    // Removes the temporary files not yet renamed.
+    ~FileBatch();
+    // Writes bytes for path into a temporary file; "" or what failed.
+    std::string Add(const std::string& path, std::string_view bytes);
+    // Renames every added file into place in the order added, then syncs the
+    // folders; "" or what failed (files renamed before a failure stay new).
+    std::string Commit();
+    // Removes every temporary file not yet renamed.
+    void Abandon();
+
+  private:
+    struct Pending {
+        std::string tmp, path;
+    };
+    std::vector<Pending> pending_;
+};
+
+// Removes from folder the temporary files an interrupted write left (named
+// "." + target + ".tmp" + digits) whose target name `belongs` accepts.
+// Returns how many were removed.
+std::size_t RemoveLeftoverTemporaries(const std::string& folder,
+                                      const std::function<bool(std::string_view)>& belongs);
 
 // The system's description of errno value e.
 std::string ErrnoText(int e);
+
+// value for a message: itself when short, otherwise its start and end with
+// the number of bytes left out between them.
+std::string ShortForMessage(std::string_view value, std::size_t max = 160);
+
+// Replaces the sync call (fsync) used by the writers and returns the one it
+// replaced; for tests that make syncing fail.
+using SyncFunction = int (*)(int fd);
+SyncFunction SetSyncFunction(SyncFunction sync);
 
 }  // namespace vm::fileio

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 using namespace vm::fileio;
 namespace fs = std::filesystem;
@@ -58,4 +61,126 @@ TEST_F(FileIoTest, MissingFileAndFolderReadAsNothing) {
     EXPECT_EQ(ReadFile(dir.string()), std::nullopt);
     EXPECT_NE(WriteFileAtomic((dir / "no" / "x").string(), "x"), "");
     EXPECT_NE(WriteFileAtomic(dir.string(), "x"), "");
+}
+
+namespace {
+// Sync replacements: the file's sync fails, or only the second sync (the folder's).
+int gSyncCalls = 0;
+int FailEverySync(int) {
+    ++gSyncCalls;
+    errno = EIO;
+    return -1;
+}
+int FailSecondSync(int fd) {
+    if (++gSyncCalls == 2) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+int CountSync(int fd) {
+    ++gSyncCalls;
+    return ::fsync(fd);
+}
+struct SyncScope {
+    explicit SyncScope(SyncFunction f) : old(SetSyncFunction(f)) { gSyncCalls = 0; }
+    ~SyncScope() { SetSyncFunction(old); }
+    SyncFunction old;
+};
+std::size_t Entries(const fs::path& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+}  // namespace
+
+TEST_F(FileIoTest, AFailingSyncIsAFailingWriteAndTheOldFileStays) {
+    const std::string p = (dir / "d.txt").string();
+    ASSERT_EQ(WriteFileAtomic(p, "good"), "");
+    {
+        SyncScope fail(FailEverySync);
+        const std::string err = WriteFileAtomic(p, "bad");
+        EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+        EXPECT_NE(err.find(ErrnoText(EIO)), std::string::npos) << err;
+    }
+    EXPECT_EQ(ReadFile(p), "good");
+    EXPECT_EQ(Entries(dir), 1u);  // the temporary file is gone
+}
+
+TEST_F(FileIoTest, TheFolderIsSyncedAfterTheRenameAndItsFailureReported) {
+    const std::string p = (dir / "e.txt").string();
+    {
+        SyncScope count(CountSync);
+        ASSERT_EQ(WriteFileAtomic(p, "one"), "");
+        EXPECT_EQ(gSyncCalls, 2);  // the file, then its folder
+    }
+    SyncScope fail(FailSecondSync);
+    const std::string err = WriteFileAtomic(p, "two");
+    EXPECT_NE(err.find(ErrnoText(EIO)), std::string::npos) << err;
+    EXPECT_NE(err.find("folder"), std::string::npos) << err;
+}
+
+TEST_F(FileIoTest, ABatchReplacesAllFilesAtCommitOrNone) {
+    const std::string a = (dir / "a.htm").string(), b = (dir / "b.htm").string();
+    ASSERT_EQ(WriteFileAtomic(a, "old a"), "");
+    ASSERT_EQ(WriteFileAtomic(b, "old b"), "");
+    {
+        FileBatch batch;
+        ASSERT_EQ(batch.Add(a, "new a"), "");
+        ASSERT_EQ(batch.Add(b, "new b"), "");
+        // Nothing is replaced before the commit.
+        EXPECT_EQ(ReadFile(a), "old a");
+        EXPECT_EQ(Entries(dir), 4u);
+        // Dropped without a commit: the temporary files go, the old files stay.
+    }
+    EXPECT_EQ(ReadFile(a), "old a");
+    EXPECT_EQ(ReadFile(b), "old b");
+    EXPECT_EQ(Entries(dir), 2u);
+    {
+        FileBatch batch;
+        ASSERT_EQ(batch.Add(a, "new a"), "");
+        SyncScope fail(FailEverySync);
+        EXPECT_NE(batch.Add(b, "new b"), "");
+    }
+    EXPECT_EQ(ReadFile(a), "old a");
+    EXPECT_EQ(Entries(dir), 2u);
+    FileBatch batch;
+    ASSERT_EQ(batch.Add(a, "new a"), "");
+    ASSERT_EQ(batch.Add(b, "new b"), "");
+    EXPECT_EQ(batch.Commit(), "");
+    EXPECT_EQ(ReadFile(a), "new a");
+    EXPECT_EQ(ReadFile(b), "new b");
+    EXPECT_EQ(Entries(dir), 2u);
+}
+
+TEST_F(FileIoTest, LeftoverTemporariesOfChosenTargetsAreRemoved) {
+    for (const char* name : {".page1.htm.tmp123", ".index.htm.tmp9", ".notes.txt.tmp5",
+                             ".page2.htm.tmpx", "page3.htm", ".page4.htm.tmp"})
+        ASSERT_EQ(WriteFileAtomic((dir / name).string(), "x"), "");
+    const std::size_t removed = RemoveLeftoverTemporaries(
+        dir.string(), [](std::string_view t) { return t.ends_with(".htm"); });
+    EXPECT_EQ(removed, 2u);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".notes.txt.tmp5", ".page2.htm.tmpx",
+                                               ".page4.htm.tmp", "page3.htm"}));
+}
+
+TEST(ShortForMessage, LongValuesAreCutShortValuesKept) {
+    EXPECT_EQ(ShortForMessage("page1.htm"), "page1.htm");
+    const std::string huge(1 << 20, 'a');
+    const std::string s = ShortForMessage("/out/page1." + huge);
+    EXPECT_LT(s.size(), 260u);
+    EXPECT_EQ(s.rfind("/out/page1.a", 0), 0u);
+    EXPECT_NE(s.find("bytes left out"), std::string::npos);
+    // A cut never splits a character.
+    const std::string accents = ShortForMessage(std::string(300, 'x') + "\u00e9\u00e9\u00e9", 9);
+    EXPECT_TRUE(accents.ends_with(") ...\u00e9")) << accents;
+}
+
+TEST_F(FileIoTest, AFailureMessageDoesNotEchoAHugeName) {
+    const std::string err = WriteFileAtomic((dir / ("x." + std::string(1 << 20, 'e'))).string(), "x");
+    ASSERT_NE(err, "");
+    EXPECT_LT(err.size(), 400u) << err.size();
 }
