@@ -30,15 +30,23 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
 
 }  // namespace
 
-std::string RuntimeFolder(bool* created) {
+std::string RuntimeFolder(bool* created, std::string* why) {
     if (created != nullptr) *created = false;
     const char* x = std::getenv("XDG_RUNTIME_DIR");
     if (x != nullptr && x[0] == '/' && CheckPrivateFolder(x).empty()) return x;
     const std::string own = TemporaryArea() + "/bookviewer-" + std::to_string(::geteuid()) + "-run";
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (why != nullptr) *why = "cannot create '" + own + "': " + std::strerror(errno);
+        return {};
+    }
+    const std::string problem = CheckPrivateFolder(own);
+    if (!problem.empty()) {
+        if (why != nullptr) *why = problem;
+        return {};
+    }
     // Reported also when an earlier viewer made it: the last one to leave removes it.
     if (created != nullptr) *created = true;
-    return CheckPrivateFolder(own).empty() ? own : std::string();
+    return own;
 }
 
 std::string InstanceKey(const std::string& instanceName) {
@@ -108,9 +116,10 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& instanceName,
     Release();
     error_.clear();
     bool created = false;
-    const std::string dir = folder.empty() ? RuntimeFolder(&created) : folder;
+    std::string why;
+    const std::string dir = folder.empty() ? RuntimeFolder(&created, &why) : folder;
     if (dir.empty()) {
-        error_ = "no private runtime folder for the instance lock";
+        error_ = "no private runtime folder for the instance lock" + (why.empty() ? "" : ": " + why);
         return Result::Failed;
     }
     if (created) createdFolder_ = dir;

@@ -11,9 +11,12 @@
 
 namespace bv::viewer {
 
-// The user's runtime folder for lock files and sockets ("" when none can be made).
-// *created is set when the fallback folder is used (it is removed again when the lock goes).
-std::string RuntimeFolder(bool* created = nullptr);
+// The user's runtime folder for lock files and sockets: $XDG_RUNTIME_DIR when
+// it is a private folder of this user, else <temporary area>/bookviewer-<uid>-run.
+// "" when neither can be used (a folder of that name that is a link or belongs to
+// someone else is never used); *why then says so. *created is set when the
+// fallback folder is used (it is removed again when the lock goes).
+std::string RuntimeFolder(bool* created = nullptr, std::string* why = nullptr);
 
 // The file-name stem used for an instance name: a readable part and a hash of all its bytes.
 std::string InstanceKey(const std::string& instanceName);
@@ -25,7 +28,7 @@ class InstanceLock {
     enum class Result {
         Acquired,        // this is the first viewer of the book
         AlreadyRunning,  // another viewer holds the lock (it was asked to come to the front)
-        Failed           // no lock could be made (the viewer runs without one)
+        Failed           // no lock could be made (Error() says why; the viewer does not start)
     };
 
     InstanceLock() = default;

@@ -146,10 +146,17 @@ StartupResult ViewerStartup::InitInstance(StartupUi& ui) {
     }
 
     // 2. One viewer per book instance.
-    if (lock_.Acquire(trailer.InstanceName, options_.runtimeFolder, options_.activationMessage) ==
-        InstanceLock::Result::AlreadyRunning) {
+    const InstanceLock::Result locked =
+        lock_.Acquire(trailer.InstanceName, options_.runtimeFolder, options_.activationMessage);
+    if (locked == InstanceLock::Result::AlreadyRunning) {
         if (!splash.empty()) ::unlink(splash.c_str());
         return StartupResult::SecondInstance;
+    }
+    if (locked == InstanceLock::Result::Failed) {
+        // Never without the lock: a second copy would share and delete this one's pages.
+        if (!splash.empty()) ::unlink(splash.c_str());
+        Info(std::string(kNoLockMessage) + "\n\n(" + lock_.Error() + ")", true);
+        return StartupResult::Failed;
     }
 
     // 3. The splash is shown with the frame.

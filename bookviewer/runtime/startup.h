@@ -30,6 +30,11 @@ inline constexpr const char* kFallbackHomeName = "index.htm";
 inline constexpr const char* kNoBookMessage =
     "This copy of BookViewer holds no book.\n\n"
     "A book is made by appending one to the viewer with bookpack.";
+// Shown when the single-instance lock cannot be taken (followed by the reason):
+// the viewer does not run without it.
+inline constexpr const char* kNoLockMessage =
+    "BookViewer cannot make sure that this book is open only once, so it does not start.\n\n"
+    "Set XDG_RUNTIME_DIR to a private folder of yours, or remove the folder named below.";
 // Shown when the extraction folder cannot be made (followed by the reason).
 inline constexpr const char* kNoFolderMessage =
     "BookViewer cannot make its private folder for the pages.";

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "bookviewer/runtime/archive_writer.h"
 #include "bookviewer/runtime/generated_pages.h"
@@ -155,6 +157,68 @@ TEST_F(Startup, ADamagedBookShowsItsMessageAndEndsAtOnce) {
     EXPECT_NE(fakes.messages.shown[0].text.find(LoadFailureMessage(LoadFailure::Unreadable)),
               std::string::npos);
     EXPECT_EQ(ui.steps, (std::vector<std::string>{"splash"}));
+}
+
+// A lock folder that is a link or someone else's folder is never used, and the
+// viewer says so instead of running without its single-instance lock.
+TEST_F(Startup, ALockFolderThatIsNotOursStopsTheStartWithAMessage) {
+    options.bookPath = WriteBookFile(files, SampleBook());
+    options.runtimeFolder.clear();
+    const char* oldTmp = std::getenv("TMPDIR");
+    const char* oldRun = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "", savedRun = oldRun ? oldRun : "";
+    ::setenv("TMPDIR", area.Path().c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string runFolder =
+        area / ("bookviewer-" + std::to_string(::geteuid()) + "-run");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    TempDir elsewhere;
+    std::vector<Case> cases = {
+        {"a link to another folder",
+         [&] { ASSERT_EQ(::symlink(elsewhere.Path().c_str(), runFolder.c_str()), 0); }, "link"},
+    };
+    if (::geteuid() == 0)  // only root can give a folder to someone else
+        cases.push_back({"a folder of another user",
+                         [&] {
+                             ASSERT_EQ(::mkdir(runFolder.c_str(), 0777), 0);
+                             ASSERT_EQ(::chown(runFolder.c_str(), 65534, 65534), 0);
+                         },
+                         "another user"});
+    for (const Case& c : cases) {
+        c.make();
+        BookArchive a;
+        ProjectContext b;
+        TempRegistry r;
+        testing::FakeStartupUi u;
+        vm::platform::fake::FakeServices f;
+        ViewerStartup start(a, b, r, f.services, options);
+        EXPECT_EQ(start.InitInstance(u), StartupResult::Failed) << c.what;
+        ASSERT_EQ(f.messages.shown.size(), 1u) << c.what;
+        EXPECT_NE(f.messages.shown[0].text.find(kNoLockMessage), std::string::npos) << c.what;
+        EXPECT_NE(f.messages.shown[0].text.find(c.reason), std::string::npos)
+            << c.what << ": " << f.messages.shown[0].text;
+        EXPECT_TRUE(u.steps.empty()) << c.what;
+        EXPECT_EQ(CountEntries(elsewhere.Path()), 0) << c.what;
+        r.CleanUp();
+        ::unlink(runFolder.c_str());
+        ::rmdir(runFolder.c_str());
+    }
+    // With a private XDG_RUNTIME_DIR the folder in the temporary area is not needed.
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), runFolder.c_str()), 0);
+    ::setenv("XDG_RUNTIME_DIR", run.Path().c_str(), 1);
+    {
+        ViewerStartup start(archive, book, registry, fakes.services, options);
+        EXPECT_EQ(start.InitInstance(ui), StartupResult::Running);
+        EXPECT_EQ(start.Lock().LockPath().rfind(run.Path(), 0), 0u) << start.Lock().LockPath();
+        registry.CleanUp();
+    }
+    ::unlink(runFolder.c_str());
+    if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1); else ::unsetenv("TMPDIR");
+    if (oldRun) ::setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Startup, SecondStartOfTheSameBookActivatesTheFirst) {
