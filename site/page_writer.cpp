@@ -1,6 +1,8 @@
 #include "site/page_writer.h"
 
 #include "common/appdir.h"
+#include "common/codepage.h"
+#include "common/fileio.h"
 #include "common/numeric.h"
 #include "common/text.h"
 #include "export/export_file.h"
@@ -114,6 +116,29 @@ std::vector<std::string> LoadPageNames(const controls::ListView& list) {
     return names;
 }
 
+namespace {
+
+PageFill SiteMapFill(const SiteSettings& s, int pageCount, std::string_view linkName) {
+    return PageFill{"Site map", SiteMapList(pageCount, s.extension, linkName), ""};
+}
+
+// True when `target` names a file a build writes with this extension: page
+// N, index or sitemap (as a temporary file's name carries it: cut to 100 bytes).
+bool IsSiteFileName(std::string_view target, const std::string& ext) {
+    auto matches = [&](std::string_view stem) {
+        const std::string full = std::string(stem) + "." + ext;
+        return target == std::string_view(full).substr(0, 100);
+    };
+    if (matches("index") || matches("sitemap")) return true;
+    if (!target.starts_with("page")) return false;
+    std::size_t i = 4;
+    while (i < target.size() && target[i] >= '0' && target[i] <= '9')
+        ++i;
+    return i > 4 && i < target.size() && matches(target.substr(0, i));
+}
+
+}  // namespace
+
 std::string WriteIndexPage(const SiteSettings& s, std::string_view templ,
                            const PageFill& lastPage) {
     return exporter::WriteExportFile(appdir::Join(s.outputFolder, "index." + s.extension),
@@ -122,9 +147,8 @@ std::string WriteIndexPage(const SiteSettings& s, std::string_view templ,
 
 std::string WriteSiteMap(const SiteSettings& s, std::string_view templ, int pageCount,
                          std::string_view linkName) {
-    const PageFill map{"Site map", SiteMapList(pageCount, s.extension, linkName), ""};
     return exporter::WriteExportFile(appdir::Join(s.outputFolder, "sitemap." + s.extension),
-                                     FillTemplate(templ, map, s));
+                                     FillTemplate(templ, SiteMapFill(s, pageCount, linkName), s));
 }
 
 SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
@@ -139,16 +163,23 @@ SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
     const double linksPerPage = LeadingNumber(s.linkCount);
     const int total = (n > 0 ? n : 0) + (s.createIndex ? 1 : 0) + (s.createSiteMap ? 1 : 0);
 
-    // Counts a file once it has been written; false when writing failed.
-    auto written = [&](const std::string& error) {
-        result.error = error;
-        if (!result.error.empty()) return false;
-        ++result.filesWritten;
-        if (progress) progress(result.filesWritten, total);
-        return true;
-    };
+    // Temporary files an earlier build left when it was killed go first.
+    fileio::RemoveLeftoverTemporaries(
+        folder, [&ext](std::string_view target) { return IsSiteFileName(target, ext); });
+
+    // Every file is written beside its target first and all are renamed at
+    // the end: a full disk or a crash while writing leaves the old site whole.
+    fileio::FileBatch batch;
+    int written = 0;
     auto write = [&](const std::string& name, const std::string& page) {
-        return written(exporter::WriteExportFile(appdir::Join(folder, name), page));
+        const std::string error = batch.Add(appdir::Join(folder, name), codepage::ToAnsi(page));
+        if (!error.empty()) {
+            result.error = "The file was not written: " + error;
+            return false;
+        }
+        ++written;
+        if (progress) progress(written, total);
+        return true;
     };
 
     // Title, body and navigation of the last page written; the home page repeats them.
@@ -166,16 +197,23 @@ SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
         lastPage = "page" + std::to_string(i) + "." + ext;
         if (!write(lastPage, FillTemplate(templ, last, s))) return result;
     }
-    if (!lastPage.empty()) result.openPath = appdir::Join(folder, lastPage);
+    std::string openPath;
+    if (!lastPage.empty()) openPath = appdir::Join(folder, lastPage);
     if (s.createIndex) {
-        if (!written(WriteIndexPage(s, templ, last))) return result;
-        result.openPath = appdir::Join(folder, "index." + ext);
+        if (!write("index." + ext, FillTemplate(templ, last, s))) return result;
+        openPath = appdir::Join(folder, "index." + ext);
     }
     if (s.createSiteMap) {
-        if (!written(WriteSiteMap(s, templ, static_cast<int>(colPageNames.size()), linkName)))
-            return result;
-        if (result.openPath.empty()) result.openPath = appdir::Join(folder, "sitemap." + ext);
+        const PageFill map = SiteMapFill(s, static_cast<int>(colPageNames.size()), linkName);
+        if (!write("sitemap." + ext, FillTemplate(templ, map, s))) return result;
+        if (openPath.empty()) openPath = appdir::Join(folder, "sitemap." + ext);
     }
+    if (const std::string error = batch.Commit(); !error.empty()) {
+        result.error = "The site was not written whole: " + error;
+        return result;
+    }
+    result.filesWritten = written;
+    result.openPath = openPath;
     return result;
 }
 

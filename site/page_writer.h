@@ -68,7 +68,7 @@ using SiteProgress = std::function<void(int done, int total)>;
 struct SiteBuildResult {
     std::string error;     // "" when every file was written, else what failed (the build stopped)
     std::string openPath;  // the page to show: the home page when made, else the last page
-    int filesWritten = 0;  // page, home-page and site-map files written
+    int filesWritten = 0;  // page, home-page and site-map files written (0 when none was replaced)
 };
 
 // Writes the home page "index." + extension into the output folder: the
@@ -83,8 +83,10 @@ std::string WriteSiteMap(const SiteSettings& s, std::string_view templ, int page
                          std::string_view linkName);
 
 // Writes pages 1 to n from the rows of the article list, then the home page
-// and the site map when those options are on. Stops at the first file that
-// cannot be written.
+// and the site map when those options are on. All files are written to
+// temporary files first and renamed into place together at the end, so a
+// file that cannot be written (a full disk) leaves every old file as it was;
+// temporary files of an earlier, interrupted build are removed first.
 SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
                                const controls::ListView& list, int n, std::string linkName,
                                const SiteProgress& progress = {});

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <regex>
 #include <set>
 
+#include "common/fileio.h"
 #include "export/tests/fake_generator.h"
 #include "site/tests/temp_folder.h"
 
@@ -257,6 +262,60 @@ TEST(PageWriter, UnwritableOutputStopsWithAMessage) {
     EXPECT_NE(r.error.find("page1.htm"), std::string::npos) << r.error;
     EXPECT_EQ(r.filesWritten, 0);
     EXPECT_EQ(r.openPath, "");
+}
+
+// The disk fills up at the third file: its data never reaches the disk.
+int gSyncs = 0;
+int DiskFullAtThirdFile(int fd) {
+    if (++gSyncs == 3) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PageWriter, ABuildThatCannotWriteEveryFileLeavesTheOldSiteWhole) {
+    SiteFixture f;
+    f.s.createIndex = true;
+    f.s.createSiteMap = true;
+    ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link).error, "");
+    const std::vector<std::string> names = FolderNames(f.app / "out");
+    std::vector<std::string> old;
+    for (const auto& n : names)
+        old.push_back(f.Out(n));
+    f.main.txtTitle.text = "Another title";
+    gSyncs = 0;
+    const auto previous = fileio::SetSyncFunction(DiskFullAtThirdFile);
+    const SiteBuildResult r = GenerateWebSite(f.app.Path(), f.s, f.link);
+    fileio::SetSyncFunction(previous);
+    EXPECT_NE(r.error.find("page3.htm"), std::string::npos) << r.error;
+    EXPECT_EQ(r.filesWritten, 0);
+    EXPECT_EQ(r.openPath, "");
+    // The same files with the same bytes, and no temporary file beside them.
+    ASSERT_EQ(FolderNames(f.app / "out"), names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(f.Out(names[i]), old[i]) << names[i];
+}
+
+TEST(PageWriter, TemporaryFilesOfAnInterruptedBuildAreRemovedByTheNext) {
+    SiteFixture f;
+    // What a build killed while writing leaves, and files that are not its own.
+    for (const char* name : {".page1.htm.tmp123456", ".page12.htm.tmp7", ".index.htm.tmp99",
+                             ".sitemap.htm.tmp1", ".notes.txt.tmp5", ".page1.html.tmp3",
+                             ".mypage.htm.tmp4", "page9.htm"})
+        f.app.Write(std::string("out/") + name, "left");
+    ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link).error, "");
+    EXPECT_EQ(FolderNames(f.app / "out"),
+              (std::vector<std::string>{".mypage.htm.tmp4", ".notes.txt.tmp5", ".page1.html.tmp3",
+                                        "page1.htm", "page2.htm", "page3.htm", "page9.htm"}));
 }
 
 TEST(PageWriter, MissingTemplateIsCreatedEmptyAndGivesEmptyPages) {
