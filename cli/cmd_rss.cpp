@@ -1,5 +1,6 @@
 // verbamill-cli rss: an RSS 2.0 feed of generated variants, as the RSS export window writes it.
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "cli/batch_report.h"
@@ -17,6 +18,7 @@ struct RssOptions {
     ArticleOptions article;
     std::string file, url, chars, count;
     bool skipRepeats = false;
+    bool standard = false;
 };
 }  // namespace
 
@@ -33,6 +35,9 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
     cmd->add_option("--chars", opts->chars, "most characters of a description")->required();
     cmd->add_option("--count", opts->count, "number of items")->required();
     AddSkipRepeats(cmd, opts->skipRepeats);
+    cmd->add_flag("--standard", opts->standard,
+                  "write standard RSS 2.0: XML declaration, channel description, unique guids, "
+                  "RFC 822 dates, and the feed's own address when the URL names it");
     cmd->callback([&ctx, opts] {
         if (auto problem =
                 exporter::FeedInputProblem(opts->file, opts->count, opts->url, opts->chars))
@@ -48,10 +53,17 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles,
                                       run.Generator()};
         exporter::GetFeedArticles(link, n, *numeric::ParseNumber(opts->chars));
-        const std::string items =
-            exporter::FeedItems(ctx.lstArticles, opts->url, exporter::LocalDateTimeText);
+        const auto& list = ctx.lstArticles;
+        const std::string channelTitle = exporter::FeedChannelTitle(list);
         const std::string feed =
-            exporter::FeedText(exporter::FeedChannelTitle(ctx.lstArticles), opts->url, items);
+            opts->standard
+                ? exporter::StandardFeedText(
+                      channelTitle, opts->url, exporter::FeedSelfUrl(opts->url, file), list,
+                      exporter::StandardFeedItems(list, opts->url, exporter::Rfc822Now,
+                                                  exporter::FeedGuidSeed(list, std::time(nullptr))))
+                : exporter::FeedText(
+                      channelTitle, opts->url,
+                      exporter::FeedItems(list, opts->url, exporter::LocalDateTimeText));
         const std::string error = exporter::WriteExportFile(file, feed);
         if (!error.empty()) throw Failure(error);
         std::printf("File Saved as %s\n", file.c_str());

@@ -1,6 +1,9 @@
 #include "export/frm_save_xml.h"
 
+#include <ctime>
+
 #include "common/numeric.h"
+#include "common/profile.h"
 #include "common/text.h"
 #include "engine/config_page.h"
 #include "export/export_file.h"
@@ -10,9 +13,18 @@
 #include "platform/shell_open_service.h"
 
 namespace vm::exporter {
+namespace {
+// Where the "Standard RSS 2.0" option is kept in the settings file.
+constexpr const char* kRssSection = "RSS";
+constexpr const char* kStandardKey = "Standard";
+}  // namespace
 
 frmSaveXml::frmSaveXml(const platform::Services& services, MainWindowLink& main)
-    : now(LocalDateTimeText), services_(services), main_(main) {
+    : now(LocalDateTimeText), rfc822Now(Rfc822Now), services_(services), main_(main) {
+    chkStandardRss.caption = kStandardRssCaption;
+    chkStandardRss.toolTip =
+        "Write the feed as feed readers and validators expect it: XML declaration, channel "
+        "description, unique guids, RFC 822 dates and the feed's own address";
     lblBanner.caption = "Save As XML File";
     lblBrowse.caption = "Browse";
     cmdSave.caption = "Create XML File";
@@ -24,6 +36,9 @@ void frmSaveXml::Form_Load() {
     txtnoofrecord.text.clear();
     txturl.text.clear();
     txtnoofchr.text.clear();
+    if (!settingsFile.empty())
+        chkStandardRss.value = profile::GetString(settingsFile, kRssSection, kStandardKey, "0",
+                                                  8, profile::Unit::Bytes) == "1";
     closed = false;
 }
 
@@ -54,6 +69,14 @@ void frmSaveXml::GetFeedArticles(int n) {
 }
 
 std::string frmSaveXml::BuildFeedItems(const std::string& fileName) {
+    if (chkStandardRss.value) {
+        const auto& list = main_.lstArticles;
+        const std::string items = StandardFeedItems(list, txturl.text, rfc822Now,
+                                                    FeedGuidSeed(list, std::time(nullptr)));
+        return WriteExportFile(
+            fileName, StandardFeedText(FeedChannelTitle(list), txturl.text,
+                                       FeedSelfUrl(txturl.text, fileName), list, items));
+    }
     const std::string items = FeedItems(main_.lstArticles, txturl.text, now);
     return WriteFeedFile(fileName, FeedChannelTitle(main_.lstArticles), items);
 }
@@ -69,6 +92,10 @@ void frmSaveXml::cmdSave_Click() {
     const int n =
         numeric::ParseCount(text::TrimSpaces(txtnoofrecord.text), -32768, 32767).value_or(0);
     if (n <= 0) return;
+    // The form chosen is kept for the next opening (a failed write only loses that).
+    if (!settingsFile.empty())
+        profile::WriteString(settingsFile, kRssSection, std::string_view(kStandardKey),
+                             std::string_view(chkStandardRss.value ? "1" : "0"));
     batch.Begin(chkSkipRepeats.value);
     GetFeedArticles(n);
     lblUniqueness.caption = batch.Report();

@@ -56,6 +56,12 @@ class frmSaveXml {
     std::string sFileName;                     // the feed path
     bool closed = false;                       // the window has been closed
     std::function<std::string()> now;          // date and time of an item (the local clock)
+    // "Standard RSS 2.0": XML declaration, channel description, guids, RFC 822
+    // dates and the self link; off by default, remembered in settingsFile.
+    controls::CheckBox chkStandardRss;
+    // The settings file that remembers the option ("" remembers nothing; set by the program).
+    std::string settingsFile;
+    std::function<std::string()> rfc822Now;   // date and time of an item in the standard form
     // Off by default: regenerate a variant identical to one already exported.
     controls::CheckBox chkSkipRepeats = SkipRepeatsBox();
     // The uniqueness line of the last export, shown in the window under its fields

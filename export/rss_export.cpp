@@ -1,12 +1,15 @@
 #include "export/rss_export.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
 
+#include "common/codepage.h"
 #include "common/numeric.h"
 #include "common/text.h"
 
@@ -146,6 +149,107 @@ std::string FeedText(std::string_view channelTitle, std::string_view url, std::s
     s += "      <link>" + XmlEscapeText(url) + "</link>\r\n";
     s += items;
     s += "\r\n";
+    s += "  </channel>\r\n";
+    s += "</rss>\r\n";
+    return s;
+}
+
+std::string Rfc822DateTime(std::time_t t) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    // The names are fixed English ones whatever the user's locale.
+    const long offset = tm.tm_gmtoff / 60;
+    const long absOffset = offset < 0 ? -offset : offset;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld",
+                  kDays[tm.tm_wday], tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year + 1900,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, offset < 0 ? '-' : '+', absOffset / 60,
+                  absOffset % 60);
+    return buf;
+}
+
+std::string Rfc822Now() {
+    return Rfc822DateTime(std::time(nullptr));
+}
+
+std::string FeedSelfUrl(std::string_view url, std::string_view fileName) {
+    const std::string u = text::TrimSpaces(url);
+    const std::string lower = text::ToLower(u);
+    auto endsWith = [&](std::string_view tail) {
+        return lower.size() > tail.size() && lower.compare(lower.size() - tail.size(),
+                                                           tail.size(), tail) == 0;
+    };
+    if (endsWith(".xml") || endsWith(".rss")) return u;
+    if (u.empty() || u.back() != '/') return {};
+    const std::size_t slash = fileName.find_last_of("/\\");
+    const std::string_view name =
+        slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    if (name.empty()) return {};
+    return u + std::string(name);
+}
+
+std::string FeedGuidSeed(const controls::ListView& list, std::time_t t) {
+    // FNV-1a over every row, so two exports in the same second differ too.
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const auto& row : list.items)
+        for (const std::string& part : {row.SubItem(1), row.SubItem(2)}) {
+            for (const char c : part) {
+                h ^= static_cast<unsigned char>(c);
+                h *= 1099511628211ULL;
+            }
+            h ^= 0xFF;
+            h *= 1099511628211ULL;
+        }
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llx-%016llx", static_cast<unsigned long long>(t),
+                  static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::string StandardFeedItems(const controls::ListView& list, std::string_view url,
+                              const std::function<std::string()>& now, std::string_view guidSeed) {
+    const std::string link = XmlEscapeText(url);
+    std::string items;
+    int number = 0;
+    for (const auto& row : list.items) {
+        ++number;
+        items += "      <item>\r\n";
+        items += "         <title>" + XmlEscapeText(row.SubItem(1)) + "</title>\r\n";
+        items += "         <link>" + link + "</link>\r\n";
+        items += "         <description><![CDATA[ \r\n";
+        items += CdataText(row.SubItem(2)) + "\r\n";
+        items += "]]></description>\r\n";
+        items += "         <guid isPermaLink=\"false\">" + XmlEscapeText(guidSeed) + "-" +
+                 std::to_string(number) + "</guid>\r\n";
+        items += "         <pubDate>" + XmlEscapeText(now()) + "</pubDate>\r\n";
+        items += "      </item>\r\n";
+    }
+    return items;
+}
+
+std::string StandardFeedText(std::string_view channelTitle, std::string_view url,
+                             std::string_view selfUrl, const controls::ListView& list,
+                             std::string_view items) {
+    // A feed needs a title and a description: what is known, in this order.
+    std::string title(channelTitle);
+    if (title.empty() && list.Count() > 0) title = list.Item(1).SubItem(1);
+    if (title.empty()) title = std::string(url);
+    // The file is written in the active code page; the declaration names it.
+    std::string encoding = codepage::Active();
+    if (encoding.empty()) encoding = "UTF-8";
+    std::string s = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\r\n";
+    s += "<rss version=\"2.0\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\r\n";
+    s += "  <channel>\r\n";
+    s += "      <title>" + XmlEscapeText(title) + "</title>\r\n";
+    s += "      <link>" + XmlEscapeText(url) + "</link>\r\n";
+    s += "      <description>" + XmlEscapeText(title) + "</description>\r\n";
+    if (!selfUrl.empty())
+        s += "      <atom:link href=\"" + text::ReplaceAll(XmlEscapeText(selfUrl), "\"", "&quot;") +
+             "\" rel=\"self\" type=\"application/rss+xml\"/>\r\n";
+    s += items;
     s += "  </channel>\r\n";
     s += "</rss>\r\n";
     return s;

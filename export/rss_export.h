@@ -4,6 +4,7 @@
 // escaped and the description sits in CDATA, so any text gives a feed that an
 // XML parser accepts and reads back as the same text.
 
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,5 +58,36 @@ std::string FeedChannelTitle(const controls::ListView& list);
 
 // The whole feed text from its channel title, link and items.
 std::string FeedText(std::string_view channelTitle, std::string_view url, std::string_view items);
+
+// The caption of the option that writes the standard form of the feed.
+inline constexpr const char* kStandardRssCaption = "Standard RSS 2.0";
+
+// A date and time in RFC 822 form with English day and month names and the
+// local numeric zone, "Fri, 11 Dec 2026 18:45:06 +0000".
+std::string Rfc822DateTime(std::time_t t);
+// The current date and time in that form.
+std::string Rfc822Now();
+
+// The feed's own address for its atom:link, or "" when it is not known: the
+// link itself when it names a feed file (".xml", ".rss"), else the link's
+// folder (a link ending in "/") joined with the feed file's name.
+std::string FeedSelfUrl(std::string_view url, std::string_view fileName);
+
+// A text that makes the guids of one export differ from those of any other:
+// the time and a hash of the rows.
+std::string FeedGuidSeed(const controls::ListView& list, std::time_t t);
+
+// The standard form of the items: as FeedItems, plus a <guid isPermaLink="false">
+// (seed + "-" + the item's number) and the date in RFC 822 form.
+std::string StandardFeedItems(const controls::ListView& list, std::string_view url,
+                              const std::function<std::string()>& now, std::string_view guidSeed);
+
+// The standard form of the feed: an XML declaration naming the file's
+// encoding, the atom namespace, a channel description (the channel title,
+// or the first item's title when the channel title is empty, or the link),
+// and atom:link rel="self" when selfUrl is not empty.
+std::string StandardFeedText(std::string_view channelTitle, std::string_view url,
+                             std::string_view selfUrl, const controls::ListView& list,
+                             std::string_view items);
 
 }  // namespace vm::exporter

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "export/frm_save_xml.h"
 #include "export/frm_sql.h"
@@ -88,6 +91,45 @@ TEST_F(BatchHooksTest, FeedExportTheSame) {
     ASSERT_EQ(fakes.messages.shown.size(), 1u);
     EXPECT_EQ(fakes.messages.shown[0].text,
               "File Saved as " + (dir / "f.xml").string() + "\r\nDo you want to open it?");
+}
+
+TEST_F(BatchHooksTest, StandardFeedOptionIsWrittenAndRemembered) {
+    const std::string settings = (dir / "SETTINGS.INI").string();
+    auto open = [&] {
+        auto w = std::make_unique<frmSaveXml>(fakes.services, link);
+        w->settingsFile = settings;
+        w->rfc822Now = [] { return std::string("Fri, 11 Dec 2026 18:45:06 +0000"); };
+        w->Form_Load();
+        return w;
+    };
+    auto w = open();
+    EXPECT_EQ(w->chkStandardRss.caption, "Standard RSS 2.0");
+    EXPECT_FALSE(w->chkStandardRss.value);  // off until chosen
+    w->chkStandardRss.value = true;
+    w->txtFileName.text = (dir / "f.xml").string();
+    w->txtnoofrecord.text = "2";
+    w->txturl.text = "http://x.test/blog/";
+    w->txtnoofchr.text = "10";
+    fakes.messages.Queue(Answer::No);
+    w->cmdSave_Click();
+    std::ifstream in(dir / "f.xml", std::ios::binary);
+    const std::string feed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(feed.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u) << feed;
+    EXPECT_NE(feed.find("<pubDate>Fri, 11 Dec 2026 18:45:06 +0000</pubDate>"), std::string::npos);
+    EXPECT_NE(feed.find("<guid isPermaLink=\"false\">"), std::string::npos);
+    EXPECT_NE(feed.find("<atom:link href=\"http://x.test/blog/f.xml\" rel=\"self\""),
+              std::string::npos);
+    // The next opening starts with the option as it was used; turning it off is kept too.
+    auto again = open();
+    EXPECT_TRUE(again->chkStandardRss.value);
+    again->chkStandardRss.value = false;
+    again->txtFileName.text = (dir / "g.xml").string();
+    again->txtnoofrecord.text = "1";
+    again->txturl.text = "http://x.test/";
+    again->txtnoofchr.text = "10";
+    fakes.messages.Queue(Answer::No);
+    again->cmdSave_Click();
+    EXPECT_FALSE(open()->chkStandardRss.value);
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ void ShowSaveXmlWindow(wxWindow* parent, frmSaveXml& m) {
     d.AddTextRow("No. of record:", m.txtnoofrecord);
     d.AddTextRow("URL:", m.txturl);
     d.AddTextRow("No of characters in description:", m.txtnoofchr);
+    d.fields->Add(new wxStaticText(&d, wxID_ANY, ""), 0);
+    auto* standard = new wxCheckBox(&d, wxID_ANY, vm::views::Wx(m.chkStandardRss.caption));
+    standard->SetToolTip(vm::views::Wx(m.chkStandardRss.toolTip));
+    d.fields->Add(standard, 0);
+    d.sync.Check(standard, m.chkStandardRss);
     AddBatchRow(d, m.chkSkipRepeats, m.lblUniqueness);
     d.AddCommand(m.lblBrowse.caption, [&m] { m.lblBrowse_Click(); });
     d.AddCommand(m.cmdSave.caption, [&m] { m.cmdSave_Click(); })->SetDefault();

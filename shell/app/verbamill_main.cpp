@@ -20,6 +20,7 @@
 #include "shell/command_line.h"
 #include "shell/frm_main.h"
 #include "shell/frm_splash.h"
+#include "shell/settings_file.h"
 #include "shell/views/main_view.h"
 #include "shell/views/splash_view.h"
 #include "sources/frm_open_url.h"
@@ -164,10 +165,11 @@ bool VerbamillApp::OnInit() {
         vm::exporter::views::ShowSqlWindow(mainView_, window);
         SyncAll();
     };
-    main_->outputs.openRssExport = [this, link, hooks] {
+    main_->outputs.openRssExport = [this, link, hooks, appDir] {
         auto l = link();
         vm::exporter::frmSaveXml window(wx_->services, l);
         window.batch = hooks();
+        window.settingsFile = vm::shell::SettingsFilePath(appDir);
         vm::exporter::views::ShowSaveXmlWindow(mainView_, window);
         SyncAll();
     };

@@ -106,6 +106,16 @@ if localedef -i de_DE -f UTF-8 "$work/loc/de_DE.UTF-8" >/dev/null 2>&1 || [ -d "
 else
   echo "note: no German locale could be built; the regional date check did not run"
 fi
+# --standard: declaration, guids and RFC 822 dates with English names even in a German locale.
+if [ -d "$work/loc/de_DE.UTF-8" ]; then loc=(env LOCPATH="$work/loc" LC_ALL=de_DE.UTF-8); else loc=(env); fi
+"${loc[@]}" "${run[@]}" rss --standard --title "Fish & chips" --contents "Body text" --file "$work/s.xml" \
+  --url "http://x.test/news/" --chars 40 --count 3 >/dev/null 2>&1
+check "rss --standard declaration" '<?xml version="1.0" encoding="UTF-8"?>' "$(head -n1 "$work/s.xml" | tr -d '\r')"
+check "rss --standard guids" 3 "$(grep -o '<guid isPermaLink="false">[^<]*</guid>' "$work/s.xml" | sort -u | wc -l)"
+check "rss --standard dates" 3 \
+  "$(grep -cE '^         <pubDate>(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}</pubDate>.$' "$work/s.xml")"
+check "rss --standard self link" 1 "$(grep -c 'atom:link href="http://x.test/news/s.xml" rel="self"' "$work/s.xml")"
+check "rss without --standard" 0 "$(grep -c '<guid' "$work/f.xml")"
 refused "rss url" "Please enter url" -- \
   "${run[@]}" rss --title a --contents b --file "$work/g.xml" --url "" --chars 1 --count 1
 
