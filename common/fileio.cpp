@@ -96,6 +96,11 @@ std::string WriteTemporary(const std::string& path, std::string_view bytes, std:
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    // The temporary name is cut short, so a name the folder cannot hold
+    // would only fail at the rename: refuse it before writing anything.
+    const long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (target.filename().string().size() > static_cast<std::size_t>(nameMax > 0 ? nameMax : 255))
+        return CannotWrite(path, ErrnoText(ENAMETOOLONG));
     static std::mt19937_64 gen{std::random_device{}()};
     int fd = -1;
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {

@@ -224,6 +224,15 @@ SiteBuildResult GenerateWebSite(const std::string& appFolder, const SiteSettings
         result.error = *problem;
         return result;
     }
+    // The checks the window makes before a build, made again for any caller.
+    if (auto problem = ExtensionProblem(s.extension)) {
+        result.error = *problem;
+        return result;
+    }
+    if (auto problem = TemplateProblem(appFolder, s.templateName)) {
+        result.error = *problem;
+        return result;
+    }
     const int n = *numeric::ParseCount(s.pageCount, -32768, 32767);
     if (n > 0 && (main.txtTitle.text.empty() || main.txtArticle.text.empty())) {
         result.error = kEmptyArticle;

@@ -129,10 +129,21 @@ std::optional<std::string> SiteSettingsProblem(const SiteSettings& s) {
     if (!std::filesystem::is_directory(s.outputFolder, ec))
         return std::string(kOutputFolderMissing);
     if (s.extension.empty()) return std::string(kNoExtension);
+    if (auto problem = ExtensionProblem(s.extension)) return problem;
     if (s.linkCount.empty()) return std::string(kNoLinkCount);
     if (!numeric::IsNumeric(s.linkCount)) return std::string(kLinkCountNotNumeric);
     if (s.pageCount.empty()) return std::string(kNoPageCount);
     if (!numeric::IsNumeric(s.pageCount)) return std::string(kPageCountNotNumeric);
+    return std::nullopt;
+}
+
+std::optional<std::string> ExtensionProblem(std::string_view extension) {
+    // "page1." + extension must name a file in the output folder, not a path
+    // that climbs out of it (from a typed value or a hand-edited config.txt).
+    if (extension.find('/') != std::string_view::npos ||
+        extension.find("..") != std::string_view::npos ||
+        extension.find('\0') != std::string_view::npos)
+        return std::string(kExtensionNotAName);
     return std::nullopt;
 }
 

@@ -58,6 +58,9 @@ std::string SaveSiteSettings(const std::string& appFolder, const SiteSettings& s
 inline constexpr const char* kNoOutputFolder = "Please browse output folder";
 inline constexpr const char* kOutputFolderMissing = "Output folder does't exist";
 inline constexpr const char* kNoExtension = "Please enter the file extension";
+// Refusal of an extension that would put the files elsewhere than the output folder.
+inline constexpr const char* kExtensionNotAName =
+    "The file extension may not contain \"/\" or \"..\"";
 inline constexpr const char* kNoLinkCount = "Please specify number of links in menu per page";
 inline constexpr const char* kLinkCountNotNumeric =
     "Number of links in menu per page should be numeric";
@@ -72,6 +75,9 @@ inline constexpr const char* kPageCountRange =
 // The message of the first failing settings check, or nothing when the
 // settings may be saved or used. Empty means no characters at all.
 std::optional<std::string> SiteSettingsProblem(const SiteSettings& s);
+
+// The message when the extension holds "/", ".." or a NUL character, or nothing.
+std::optional<std::string> ExtensionProblem(std::string_view extension);
 
 // The message when the page or link count does not fit 16 bits, or nothing.
 std::optional<std::string> SiteCountProblem(const SiteSettings& s);

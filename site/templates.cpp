@@ -41,6 +41,31 @@ bool IsPlainFileName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+bool LinksOutsideItsFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path p(path);
+    if (!fs::exists(fs::symlink_status(p, ec))) return false;
+    const fs::path file = fs::canonical(p, ec);
+    if (ec) return fs::is_symlink(fs::symlink_status(p, ec));  // a dangling or looping link
+    const fs::path folder =
+        fs::canonical(p.has_parent_path() ? p.parent_path() : fs::path("."), ec);
+    if (ec) return true;
+    // The file must lie in the folder or below it.
+    auto f = file.begin();
+    for (auto d = folder.begin(); d != folder.end(); ++d, ++f)
+        if (f == file.end() || *f != *d) return true;
+    return false;
+}
+
+std::optional<std::string> TemplateProblem(const std::string& appFolder, const std::string& name) {
+    if (!IsPlainFileName(name) || !LinksOutsideItsFolder(TemplatePath(appFolder, name)))
+        return std::nullopt;
+    return "The template \"" + fileio::ShortForMessage(name) +
+           "\" is a link to a file outside the templates folder " + TemplatesFolder(appFolder) +
+           "; it is not used. Copy the file into the templates folder instead.";
+}
+
 std::string TemplatePath(const std::string& appFolder, const std::string& name) {
     return TemplatesFolder(appFolder) + "/" + name;
 }
@@ -52,6 +77,8 @@ std::string ReadTemplateFile(const std::string& path) {
         std::ofstream create(path, std::ios::binary | std::ios::app);
         return {};
     }
+    // A link to a file elsewhere (the password file, say) is never read.
+    if (LinksOutsideItsFolder(path)) return {};
     const auto bytes = fileio::ReadFile(path);
     return bytes ? codepage::FromAnsi(*bytes) : std::string();
 }

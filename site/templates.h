@@ -23,6 +23,15 @@ std::string CreateTemplatesFolder(const std::string& appFolder);
 // (not empty, no "/" or "\", not "." or "..").
 bool IsPlainFileName(const std::string& name);
 
+// True when path is a symbolic link (or lies in a linked folder) whose file
+// is not inside the folder that holds path: such a template would read and
+// publish a file from elsewhere on the system.
+bool LinksOutsideItsFolder(const std::string& path);
+
+// The message refusing the template named `name` when it links to a file
+// outside the templates folder, or nothing.
+std::optional<std::string> TemplateProblem(const std::string& appFolder, const std::string& name);
+
 // The template file's path for a name as given (not trimmed).
 std::string TemplatePath(const std::string& appFolder, const std::string& name);
 
@@ -31,7 +40,7 @@ std::string TemplatePath(const std::string& appFolder, const std::string& name);
 std::string ReadTemplate(const std::string& appFolder, const std::string& selectorText);
 
 // Opens path for the editor: the whole text, after creating an empty file
-// when there is none (errors give "").
+// when there is none (errors, and a link to a file outside path's folder, give "").
 std::string ReadTemplateFile(const std::string& path);
 
 // The preview file's path ("temp.htm" in the application folder).

@@ -164,7 +164,7 @@ TEST_F(FileIoTest, LeftoverTemporariesOfChosenTargetsAreRemoved) {
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".notes.txt.tmp5", ".page2.htm.tmpx",
-                                               ".page4.htm.tmp", "page3.htm"}));
+                                              ".page4.htm.tmp", "page3.htm"}));
 }
 
 TEST(ShortForMessage, LongValuesAreCutShortValuesKept) {
@@ -180,7 +180,8 @@ TEST(ShortForMessage, LongValuesAreCutShortValuesKept) {
 }
 
 TEST_F(FileIoTest, AFailureMessageDoesNotEchoAHugeName) {
-    const std::string err = WriteFileAtomic((dir / ("x." + std::string(1 << 20, 'e'))).string(), "x");
+    const std::string err =
+        WriteFileAtomic((dir / ("x." + std::string(1 << 20, 'e'))).string(), "x");
     ASSERT_NE(err, "");
     EXPECT_LT(err.size(), 400u) << err.size();
 }

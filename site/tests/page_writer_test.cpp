@@ -11,6 +11,7 @@
 
 #include "common/fileio.h"
 #include "export/tests/fake_generator.h"
+#include "site/templates.h"
 #include "site/tests/temp_folder.h"
 
 namespace vm::site {
@@ -308,14 +309,75 @@ TEST(PageWriter, ABuildThatCannotWriteEveryFileLeavesTheOldSiteWhole) {
 TEST(PageWriter, TemporaryFilesOfAnInterruptedBuildAreRemovedByTheNext) {
     SiteFixture f;
     // What a build killed while writing leaves, and files that are not its own.
-    for (const char* name : {".page1.htm.tmp123456", ".page12.htm.tmp7", ".index.htm.tmp99",
-                             ".sitemap.htm.tmp1", ".notes.txt.tmp5", ".page1.html.tmp3",
-                             ".mypage.htm.tmp4", "page9.htm"})
+    for (const char* name :
+         {".page1.htm.tmp123456", ".page12.htm.tmp7", ".index.htm.tmp99", ".sitemap.htm.tmp1",
+          ".notes.txt.tmp5", ".page1.html.tmp3", ".mypage.htm.tmp4", "page9.htm"})
         f.app.Write(std::string("out/") + name, "left");
     ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link).error, "");
     EXPECT_EQ(FolderNames(f.app / "out"),
               (std::vector<std::string>{".mypage.htm.tmp4", ".notes.txt.tmp5", ".page1.html.tmp3",
                                         "page1.htm", "page2.htm", "page3.htm", "page9.htm"}));
+}
+
+TEST(PageWriter, BuildsThatWouldWriteOrReadOutsideTheirFoldersAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(SiteFixture&)> set;
+        std::string errorHas;
+    } cases[] = {
+        {"extension climbing out",
+         [](SiteFixture& f) {
+             // With a folder page1.d present the path would resolve outside --output.
+             std::filesystem::create_directories(f.app / "out/page1.d");
+             f.s.extension = "d/../../escaped";
+         },
+         kExtensionNotAName},
+        {"template linked to a system file",
+         [](SiteFixture& f) {
+             f.app.Write("secret.txt", "root:x:0:0");
+             std::filesystem::create_symlink(f.app / "secret.txt", f.app / "templates/p.htm");
+             f.s.templateName = "p.htm";
+         },
+         "is a link to a file outside the templates folder"},
+        {"template in a linked folder",
+         [](SiteFixture& f) {
+             f.app.Write("elsewhere/p.htm", "root:x:0:0");
+             std::filesystem::create_directory_symlink(f.app / "elsewhere",
+                                                       f.app / "templates/sub");
+             std::filesystem::create_symlink("sub/p.htm", f.app / "templates/q.htm");
+             f.s.templateName = "q.htm";
+         },
+         "is a link to a file outside the templates folder"},
+    };
+    for (const auto& k : cases) {
+        SiteFixture f;
+        k.set(f);
+        const SiteBuildResult r = GenerateWebSite(f.app.Path(), f.s, f.link);
+        EXPECT_NE(r.error.find(k.errorHas), std::string::npos) << k.name << ": " << r.error;
+        EXPECT_EQ(r.filesWritten, 0) << k.name;
+        EXPECT_TRUE(std::filesystem::is_empty(f.app / "out/") ||
+                    FolderNames(f.app / "out") == std::vector<std::string>{"page1.d"})
+            << k.name;
+        EXPECT_FALSE(f.app.Exists("escaped")) << k.name;
+        if (f.s.templateName != "t.htm")
+            EXPECT_EQ(ReadTemplate(f.app.Path(), f.s.templateName), "") << k.name;
+        EXPECT_EQ(f.main.txtTitle.text, "First title") << k.name;  // nothing generated
+    }
+    // A link to another template inside the folder is an ordinary template.
+    SiteFixture f;
+    std::filesystem::create_symlink("t.htm", f.app / "templates/alias.htm");
+    f.s.templateName = "alias.htm";
+    ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link).error, "");
+    EXPECT_EQ(f.Out("page1.htm").rfind("<title>First title</title>", 0), 0u);
+}
+
+TEST(PageWriter, AHugeExtensionIsNotEchoedWholeInTheMessage) {
+    SiteFixture f;
+    f.s.extension = std::string(1 << 20, 'x');
+    const SiteBuildResult r = GenerateWebSite(f.app.Path(), f.s, f.link);
+    ASSERT_NE(r.error, "");
+    EXPECT_LT(r.error.size(), 500u);
+    EXPECT_NE(r.error.find("page1.xxx"), std::string::npos) << r.error;
 }
 
 TEST(PageWriter, MissingTemplateIsCreatedEmptyAndGivesEmptyPages) {

@@ -158,6 +158,44 @@ TEST(SiteSettings, ChecksInOrder) {
     }
 }
 
+TEST(SiteSettings, ExtensionsThatLeaveTheOutputFolderAreRefused) {
+    TempFolder out;
+    struct Case {
+        std::string extension;
+        bool refused;
+    } cases[] = {
+        {"d/../../escaped", true},
+        {"../x", true},
+        {"a/b", true},
+        {"..", true},
+        {"htm..", true},
+        {"/", true},
+        {std::string("h\0tm", 4), true},
+        {"htm", false},
+        {".htm", false},
+        {"tar.gz", false},
+        {" ", false},
+        {"d\\x", false},
+    };
+    for (const auto& k : cases) {
+        SiteSettings s;
+        s.outputFolder = out.Path();
+        s.extension = k.extension;
+        const auto got = SiteSettingsProblem(s);
+        if (k.refused)
+            EXPECT_EQ(got.value_or("<none>"), kExtensionNotAName) << k.extension;
+        else
+            EXPECT_FALSE(got) << k.extension << ": " << *got;
+        EXPECT_EQ(ExtensionProblem(k.extension).has_value(), k.refused) << k.extension;
+    }
+    // A refused extension read from config.txt is refused the same way.
+    SiteSettings s;
+    ApplyConfigText("OF?x$$$WPT?t.htm$$$WPE?d/../../escaped$$$", s);
+    s.outputFolder = out.Path();
+    EXPECT_EQ(s.extension, "d/../../escaped");
+    EXPECT_EQ(SiteSettingsProblem(s).value_or("<none>"), kExtensionNotAName);
+}
+
 TEST(SiteSettings, CountsOutside16BitsAreRefused) {
     struct Case {
         const char *pages, *links, *message;
