@@ -41,6 +41,10 @@ CliContext::CliContext() {
 }
 
 void CliContext::AddGlobalOptions(CLI::App& app) {
+    // Commands hand the options they do not know to the top level, so the
+    // global options may also follow the command ("spin --level Maximum").
+    // Commands added later inherit this.
+    app.fallthrough();
     app.add_option("--app-dir", global.appDir,
                    "application folder (SETTINGS.INI, data, templates, config.txt)");
     app.add_option("--level", global.level, "customization level")

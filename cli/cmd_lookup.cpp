@@ -23,7 +23,7 @@ void RegisterLookup(CLI::App& app, CliContext& ctx) {
         "word's part of speech, best fit last), then 'result: ALTERNATIVES', what the word "
         "gets (offline: the single words of the best fit, in the word's form)");
     cmd->add_option("WORD", opts->word, "the word")->required();
-    cmd->add_option("--url", opts->url, "search address ending in \"search?q=\" (overrides SETTINGS.INI)");
+    cmd->add_option("--url,--thesaurus-url", opts->url, "search address ending in \"search?q=\" (overrides SETTINGS.INI)");
     cmd->add_flag("--store", opts->store,
                   "store the result as the word's alternatives in the word store (an empty "
                   "result marks the word reviewed without alternatives)");

@@ -8,6 +8,7 @@
 
 #include "cli/batch_report.h"
 #include "cli/cli_context.h"
+#include "common/appdir.h"
 #include "common/numeric.h"
 #include "export/engine_variants.h"
 #include "site/page_writer.h"
@@ -71,7 +72,18 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
     cmd->callback([&ctx, o] {
         const std::string& appFolder = ctx.AppFolder();
         site::SiteSettings s;
-        const auto listed = site::ListTemplateFiles(appFolder);
+        auto listed = site::ListTemplateFiles(appFolder);
+        // A new application folder gets the shipped templates, as the default
+        // data folder does on first use.
+        if (!listed) {
+            appdir::Seed(appFolder);
+            listed = site::ListTemplateFiles(appFolder);
+            if (listed)
+                std::fprintf(stderr,
+                             "verbamill-cli: the templates folder %s did not exist; it was "
+                             "filled with the shipped templates\n",
+                             site::TemplatesFolder(appFolder).c_str());
+        }
         // The design default of the template is the first file of the templates folder.
         if (listed && !listed->empty()) s.templateName = listed->front();
         site::SiteSettings saved = s;

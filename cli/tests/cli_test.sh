@@ -25,6 +25,15 @@ b="$("$cli" --app-dir "$app" --level Maximum spin --title "Small balcony" --cont
 check "spin repeats after a start" "$a" "$b"
 c="$("$cli" --app-dir "$app" --level Maximum --seed 7 spin --title "Small balcony" --contents-file "$app/article.txt" | od -c | head -c 400)"
 [ "$a" != "$c" ] || { echo "FAIL: --seed changes the sequence"; fails=$((fails + 1)); }
+# Global options may follow the command too, with the same result.
+d="$("$cli" --app-dir "$app" spin --level Maximum --seed 7 --title "Small balcony" --contents-file "$app/article.txt" | od -c | head -c 400)"
+check "global options after the command" "$c" "$d"
+e="$("$cli" spin --title "Small balcony" --contents-file "$app/article.txt" --app-dir "$app" --seed 7 --level Maximum --tidy | od -c | head -c 400)"
+f="$("$cli" --app-dir "$app" --seed 7 --level Maximum --tidy spin --title "Small balcony" --contents-file "$app/article.txt" | od -c | head -c 400)"
+check "every global option after the command" "$f" "$e"
+# lookup --thesaurus-url is the --url option (a closed port: a failure, not bad usage).
+"$cli" --app-dir "$app" lookup happy --thesaurus-url "http://127.0.0.1:9/search?q=" >/dev/null 2>&1
+[ $? -ne 2 ] || { echo "FAIL: lookup --thesaurus-url refused"; fails=$((fails + 1)); }
 out="$("$cli" --app-dir "$app" spin --title "Plain title" --contents "xx yy" --count 2)"
 check "spin text format" $'Plain title\r\n\r\nxx yy \r\n\r\nPlain title\r\n\r\nxx yy ' "$out"
 out="$("$cli" --app-dir "$app" spin --title "Plain" --contents $'a\nb' --format jsonl --count 2)"

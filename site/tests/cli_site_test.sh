@@ -68,12 +68,13 @@ refused "pages range" "Number of pages to generate should be between -32768 and 
   "${run[@]}" site "${article[@]}" --output "$work/out" --pages 40000
 refused "unknown template" "template \"nope.htm\" is not in $app/templates" -- \
   "${run[@]}" site "${article[@]}" --output "$work/out" --template nope.htm
-# Without a templates folder nothing is written, even when config.txt names a template.
-bare="$work/bare"; mkdir -p "$bare" "$work/out3"
-cp "$app/config.txt" "$bare/"
-refused "no templates folder" "the templates folder $bare/templates does not exist" -- \
-  "$cli" --app-dir "$bare" site "${article[@]}" --output "$work/out3" --pages 2
-check "no templates folder: nothing written" "" "$(ls -A "$work/out3")"
+# A new application folder without templates gets the shipped ones, and stderr says so.
+bare="$work/bare"; mkdir -p "$bare" "$work/out4"
+"$cli" --app-dir "$bare" site "${article[@]}" --output "$work/out4" --pages 2 >/dev/null 2>"$work/seed.err"
+check "templates seeded: exit" 0 $?
+check "templates seeded: note" 1 "$(grep -c "the templates folder $bare/templates did not exist; it was filled with the shipped templates" "$work/seed.err")"
+check "templates seeded: pages" "page1.htm page2.htm" "$(ls "$work/out4" | tr '\n' ' ' | sed 's/ $//')"
+mkdir -p "$work/out3"
 
 # No page and no extra page: nothing is written and nothing is offered to open.
 check "no pages" "Web pages generated in $work/out3: 0 files" \
