@@ -55,7 +55,7 @@ void Fill(CliContext& ctx, const FillOptions& o) {
             if (!eng.IsSpinnableWord(word)) continue;
             // The first place of a word decides, as the suggestions window's first row does.
             if (!seen.insert(text::ToLower(word)).second) continue;
-            if (synonyms::LooksLikeName(synonyms::SentenceAround(tokens, i))) {
+            if (synonyms::IsNameInArticle(word, eng.sTitleWords, eng.sContentWords)) {
                 names.push_back(word);
                 continue;
             }
@@ -101,7 +101,8 @@ void RegisterWordsFill(CLI::App* words, CliContext& ctx) {
         "Give every word of the article that has no word file the thesaurus's alternatives "
         "for its place in the article (the offline thesaurus: the meaning of the word's part "
         "of speech, in the word's form; the online page when SETTINGS.INI sets one). Names "
-        "(a capital inside a sentence, all capitals) and ignored words are left out. Prints "
+        "(a capital inside a sentence or all capitals at any of the word's places) and "
+        "ignored words are left out. Prints "
         "the words that yielded nothing (stored empty, so they count as reviewed) and a "
         "one-line summary");
     opts->article.Add(fill);

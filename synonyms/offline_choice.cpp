@@ -65,6 +65,14 @@ std::string OfflineSenseChooser::Formed(const std::string& term, PartOfSpeech po
     return out;
 }
 
+bool OfflineSenseChooser::MostlyThis(const std::string& term, PartOfSpeech pos) {
+    const int own = lexicon_.TaggedCount(term, pos);
+    for (const PartOfSpeech other : {PartOfSpeech::Noun, PartOfSpeech::Verb,
+                                     PartOfSpeech::Adjective, PartOfSpeech::Adverb})
+        if (other != pos && lexicon_.TaggedCount(term, other) > std::max(own, 0)) return false;
+    return true;
+}
+
 OfflineChoice OfflineSenseChooser::ChooseWithoutPartOfSpeech(const std::string& lower) {
     // No lexicon for this language: the word as written, every meaning, the
     // data file's first meaning as the best fit.
@@ -92,15 +100,21 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
     for (const WordReading& reading : lexicon_.Readings(lower, c.partOfSpeech)) {
         std::vector<OfflineMeaning> meanings = thesaurus_.Lookup(reading.lemma);
         std::vector<ThesaurusEntry> entries;
+        std::vector<std::string> automatic;
         for (const auto& m : meanings) {
             if (m.partOfSpeech != mark) continue;
             std::vector<std::string> formed;
             std::set<std::string> seen{lower, reading.lemma};
+            std::string plain;  // single words read mostly as this part of speech
             for (const auto& t : Terms(m.entry)) {
                 const std::string f = Formed(t, c.partOfSpeech, reading.form, lower);
-                if (!f.empty() && seen.insert(text::ToLower(f)).second) formed.push_back(f);
+                if (f.empty() || !seen.insert(text::ToLower(f)).second) continue;
+                formed.push_back(f);
+                if (f.find(' ') == std::string::npos && MostlyThis(t, c.partOfSpeech))
+                    plain += (plain.empty() ? "" : ", ") + f;
             }
             if (formed.empty()) continue;
+            automatic.push_back(plain);
             ThesaurusEntry e{formed[0], ""};
             for (std::size_t k = 1; k < formed.size(); ++k)
                 e.synonyms += (k > 1 ? ", " : "") + formed[k];
@@ -111,7 +125,10 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
         std::reverse(entries.begin(), entries.end());
         c.entries = std::move(entries);
         c.marks.assign(c.entries.size(), std::string(mark));
-        c.automatic = SingleWords(c.entries.back());
+        // Stored without review: the single words of the best fit that a
+        // reader takes for this part of speech ("extra" for an adjective
+        // is read as a noun as often as not, and is left to the confirm window).
+        c.automatic = automatic.front();
         break;
     }
     return c;

@@ -48,6 +48,8 @@ class OfflineSenseChooser {
 
   private:
     OfflineChoice ChooseWithoutPartOfSpeech(const std::string& lower);
+    // True when no other part of speech of term was met more often than pos.
+    bool MostlyThis(const std::string& term, PartOfSpeech pos);
     // term put into form (one word, or a phrase whose head word takes the form); "" when it cannot be.
     std::string Formed(const std::string& term, PartOfSpeech pos, WordForm form,
                        const std::string& like);

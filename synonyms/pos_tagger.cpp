@@ -125,6 +125,23 @@ bool LooksLikeName(const SentenceWords& s) {
     return s.index > 0;
 }
 
+bool IsNameInArticle(const std::string& word, const std::vector<std::string>& title,
+                     const std::vector<std::string>& contents) {
+    bool inContents = false;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        if (!text::EqualsNoCase(contents[i], word)) continue;
+        inContents = true;
+        if (LooksLikeName(SentenceAround(contents, i))) return true;
+    }
+    if (inContents) return false;
+    // A title is often written with every word in capitals: only words the
+    // contents do not use are judged by their place in it.
+    for (std::size_t i = 0; i < title.size(); ++i)
+        if (text::EqualsNoCase(title[i], word) && LooksLikeName(SentenceAround(title, i)))
+            return true;
+    return false;
+}
+
 PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
     if (s.index >= s.words.size()) return PartOfSpeech::Unknown;
     const std::string w = text::ToLower(s.words[s.index]);

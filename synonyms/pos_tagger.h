@@ -28,6 +28,13 @@ SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t
 // starting with a capital anywhere but at the start of its sentence.
 bool LooksLikeName(const SentenceWords& sentence);
 
+// True when word (compared without regard to case) reads as a name at any
+// of its places in contents, or, when it is not in contents, in title. The
+// word store keeps one file per word whatever its case, so one place that
+// reads as a name keeps the word from every place.
+bool IsNameInArticle(const std::string& word, const std::vector<std::string>& title,
+                     const std::vector<std::string>& contents);
+
 // True for English function words (articles, pronouns, auxiliaries,
 // prepositions, conjunctions), which the thesaurus never replaces.
 bool IsFunctionWord(const std::string& lowerWord);

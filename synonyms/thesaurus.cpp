@@ -52,8 +52,10 @@ OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNu
     const auto& tokens = listNumber == 1 ? engine_.sContentWords : engine_.sTitleWords;
     const std::size_t at = rowNumber >= 1 ? static_cast<std::size_t>(rowNumber - 1) : tokens.size();
     SentenceWords sentence{{word}, 0};
-    if (at < tokens.size() && text::EqualsNoCase(tokens[at], word))
+    if (at < tokens.size() && text::EqualsNoCase(tokens[at], word)) {
         sentence = SentenceAround(tokens, at);
+        if (IsNameInArticle(word, engine_.sTitleWords, engine_.sContentWords)) return {};
+    }
     OfflineChoice choice = chooser_->Choose(sentence);
     if (!chooser_->Error().empty()) lastError_ = chooser_->Error();
     return choice;

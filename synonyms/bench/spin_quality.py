@@ -83,8 +83,8 @@ class Tagger:
         self.lg = lg
         self.dict = lg.Dictionary("en")
         # Null links allowed: a sentence the parser cannot link whole still gets its words read.
-        self.opts = lg.ParseOptions(verbosity=0, max_parse_time=3, linkage_limit=1,
-                                    min_null_count=0, max_null_count=250)
+        self.opts = lg.ParseOptions(verbosity=0, max_parse_time=1, linkage_limit=1,
+                                    min_null_count=0, max_null_count=4)
         self.cache = {}
 
     @staticmethod

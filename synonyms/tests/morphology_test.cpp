@@ -127,6 +127,13 @@ TEST(SentenceAround, WordsOfTheSentenceAndNames) {
     EXPECT_FALSE(LooksLikeName(SentenceAround(tokens, 5))) << "a capital starting the sentence";
     EXPECT_TRUE(LooksLikeName(SentenceAround(tokens, 12))) << "all capitals";
     EXPECT_FALSE(LooksLikeName(SentenceAround(tokens, 14)));
+    // One place as a name keeps the word from every place; a capital in the title alone does not.
+    const std::vector<std::string> title = {"Learn", " ", "Now", " "};
+    const std::vector<std::string> lower = {"learn", " ", "python", " ", "now", "."};
+    EXPECT_TRUE(IsNameInArticle("python", title, tokens));
+    EXPECT_FALSE(IsNameInArticle("now", title, tokens));
+    EXPECT_FALSE(IsNameInArticle("python", title, lower));
+    EXPECT_TRUE(IsNameInArticle("now", title, {"x"})) << "only in the title";
 }
 
 TEST_F(EnglishData, OfflineChoiceFollowsPartOfSpeechAndForm) {
