@@ -1,6 +1,7 @@
 #include "engine/uniqueness.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -33,21 +34,47 @@ std::uint64_t Mix(std::uint64_t x) {
 
 // The words of a text: runs of characters that are not delimiters.
 std::vector<std::string_view> Words(std::string_view s) {
-    // Delimiters by their first byte, then compared whole.
-    const auto& delims = ArticleDelimiters();
+    // One table look-up per byte: single-byte delimiters are marked by their
+    // byte, longer ones (curly quotes) are compared whole after their first byte.
+    struct Table {
+        std::array<std::uint8_t, 256>
+            kind{};  // 0 no delimiter, 1 one byte, 2 may start a longer one
+        std::vector<std::string> longer;
+        Table() {
+            for (const auto& d : ArticleDelimiters()) {
+                const auto b = static_cast<unsigned char>(d[0]);
+                if (d.size() == 1) {
+                    kind[b] = 1;
+                } else {
+                    if (kind[b] == 0) kind[b] = 2;
+                    longer.push_back(d);
+                }
+            }
+            // CR and tab separate words too, so that line ends written as CR
+            // LF do not glue a word to its line break.
+            kind['\r'] = kind['\t'] = 1;
+        }
+    };
+    static const Table table;
     std::vector<std::string_view> out;
     std::size_t start = std::string_view::npos;
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t len = 0;
-        for (const auto& d : delims)
-            if (s.compare(i, d.size(), d) == 0) {
-                len = d.size();
+        switch (table.kind[static_cast<unsigned char>(s[i])]) {
+            case 1:
+                len = 1;
                 break;
-            }
-        // CR and tab separate words too, so that line ends written as CR LF
-        // do not glue a word to its line break.
-        if (!len && (s[i] == '\r' || s[i] == '\t')) len = 1;
+            case 2:
+                for (const auto& d : table.longer)
+                    if (s.compare(i, d.size(), d) == 0) {
+                        len = d.size();
+                        break;
+                    }
+                break;
+            default:
+                break;
+        }
         if (len) {
             if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
             start = std::string_view::npos;
@@ -59,6 +86,27 @@ std::vector<std::string_view> Words(std::string_view s) {
     }
     if (start != std::string_view::npos) out.push_back(s.substr(start));
     return out;
+}
+
+// Sorts 64-bit values: a radix sort of four 16-bit passes for long lists
+// (a fraction of a comparison sort's time on the shingles of a long text).
+void SortHashes(std::vector<std::uint64_t>& v) {
+    if (v.size() < 65536) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    std::vector<std::uint64_t> tmp(v.size());
+    std::vector<std::size_t> count(65537);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (std::uint64_t x : v)
+            ++count[((x >> shift) & 0xFFFF) + 1];
+        for (std::size_t k = 1; k < count.size(); ++k)
+            count[k] += count[k - 1];
+        for (std::uint64_t x : v)
+            tmp[count[(x >> shift) & 0xFFFF]++] = x;
+        v.swap(tmp);
+    }
 }
 
 std::string Percent(double share) {
@@ -194,29 +242,37 @@ double WordsChangedShare(std::string_view article, std::string_view variant) {
 }
 
 std::vector<std::uint64_t> Shingles(std::string_view text) {
-    const auto words = Words(text);
-    std::vector<std::string> lower;
-    lower.reserve(words.size());
-    for (auto w : words)
-        lower.push_back(text::ToLower(w));
-    std::vector<std::uint64_t> out;
-    auto hashRun = [&](std::size_t from, std::size_t count) {
+    // Each word is hashed once, lower-cased on the way; a shingle's hash
+    // combines the hashes of its four words in order.
+    std::vector<std::uint64_t> word;
+    for (auto w : Words(text)) {
         std::uint64_t h = 0xcbf29ce484222325ULL;
-        for (std::size_t k = 0; k < count; ++k) {
-            h = Fnv1a(lower[from + k], h);
-            h = Fnv1a("\x1f", h);
+        if (std::all_of(w.begin(), w.end(), [](char c) { return (c & 0x80) == 0; })) {
+            for (char c : w) {
+                h ^= static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
+                h *= 0x100000001b3ULL;
+            }
+        } else {
+            h = Fnv1a(text::ToLower(w));
         }
-        return Mix(h);
+        word.push_back(h);
+    }
+    auto hashRun = [&](std::size_t from, std::size_t count) {
+        std::uint64_t h = count;
+        for (std::size_t k = 0; k < count; ++k)
+            h = Mix(h * 0x9E3779B97F4A7C15ULL + word[from + k]);
+        return h;
     };
-    if (lower.empty()) return out;
-    if (lower.size() < 4) {
-        out.push_back(hashRun(0, lower.size()));
+    std::vector<std::uint64_t> out;
+    if (word.empty()) return out;
+    if (word.size() < 4) {
+        out.push_back(hashRun(0, word.size()));
         return out;
     }
-    out.reserve(lower.size() - 3);
-    for (std::size_t i = 0; i + 4 <= lower.size(); ++i)
+    out.reserve(word.size() - 3);
+    for (std::size_t i = 0; i + 4 <= word.size(); ++i)
         out.push_back(hashRun(i, 4));
-    std::sort(out.begin(), out.end());
+    SortHashes(out);
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }

@@ -130,6 +130,18 @@ TEST_F(Uniqueness, CombinationsOfAHugeArticleAreAPowerOfTenAtBoundedCost) {
     EXPECT_LE(large, 10 * small + 1000000) << small << " " << large;
 }
 
+TEST(Shingles, ALongTextGivesEachDistinctShingleOnceInOrder) {
+    // 100,000 words of which the second half repeats the first (lower-cased).
+    std::string text;
+    for (int k = 0; k < 100000; ++k)
+        text += (k < 50000 ? "Word" : "word") + std::to_string(k % 50000) + " ";
+    const auto s = Shingles(text);
+    EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
+    EXPECT_EQ(std::adjacent_find(s.begin(), s.end()), s.end());
+    // 50,000 - 3 shingles in each half, 3 more across the seam.
+    EXPECT_EQ(s.size(), 49997u + 3u);
+}
+
 TEST(BigCount, PastTheExactSizeCountsAreLogarithmsThatStillCompare) {
     BigCount exact = 1;
     for (int k = 0; k < 2048; ++k)
