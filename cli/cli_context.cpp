@@ -7,6 +7,7 @@
 #include "common/appdir.h"
 #include "common/fileio.h"
 #include "common/text.h"
+#include "engine/article_file.h"
 #include "engine/text_file.h"
 
 namespace vm::cli {
@@ -33,6 +34,11 @@ void ArticleOptions::Add(CLI::App* cmd) {
     auto* f = cmd->add_option("--contents-file", contentsFile,
                               "a text file holding the article's contents");
     c->excludes(f);
+    // The desktop program's article file, so one file serves both programs.
+    auto* a = cmd->add_option("--article", articleFile,
+                              "an article file: the title on the first line, an empty line, "
+                              "then the contents");
+    a->excludes(c)->excludes(f);
 }
 
 CliContext::CliContext() {
@@ -119,11 +125,20 @@ std::string ReadInputFile(const std::string& path) {
 }
 }  // namespace
 
-void CliContext::PrepareArticle(const ArticleOptions& opts, bool needTitle, bool needContents) {
+void CliContext::PrepareArticle(const ArticleOptions& given, bool needTitle, bool needContents) {
+    ArticleOptions opts = given;
+    if (!opts.articleFile.empty()) {
+        const engine::ArticleText a = engine::ParseArticleFile(ReadInputFile(opts.articleFile));
+        // --title still names the title when both are given.
+        if (!opts.hasTitle) opts.title = a.title;
+        opts.hasTitle = true;
+        opts.contents = a.contents;
+        opts.hasContents = true;
+    }
     const bool haveContents = opts.hasContents || !opts.contentsFile.empty();
     if (needTitle && !opts.hasTitle) throw UsageError("--title is required");
     if (needContents && !haveContents)
-        throw UsageError("--contents or --contents-file is required");
+        throw UsageError("--contents, --contents-file or --article is required");
     if (!opts.hasTitle && !haveContents)
         throw UsageError("give --title and/or --contents or --contents-file");
     txtTitle.text = opts.title;

@@ -58,9 +58,10 @@ struct ArticleOptions {
     std::string title;         // --title
     std::string contents;      // --contents
     std::string contentsFile;  // --contents-file
+    std::string articleFile;   // --article: title, blank line, contents
     bool hasTitle = false;     // --title was given
     bool hasContents = false;  // --contents was given
-    // Adds --title, --contents and --contents-file to cmd.
+    // Adds --title, --contents, --contents-file and --article to cmd.
     void Add(CLI::App* cmd);
 };
 

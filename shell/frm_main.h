@@ -12,6 +12,7 @@
 
 #include "controls/controls.h"
 #include "controls/desktop_controls.h"
+#include "engine/article_file.h"
 #include "engine/config_page.h"
 #include "engine/engine.h"
 #include "platform/services.h"
@@ -214,13 +215,8 @@ class frmMain : public synonyms::MainWindowLink {
 // address; anything else is used unchanged.
 std::string BannerAddress(const std::string& value, const std::string& appFolder);
 
-// Title and contents of an article file: the first line is the title, one
-// empty line after it is skipped, the rest (line ends kept) is the contents.
-struct ArticleText {
-    std::string title;     // the first line, without its line end
-    std::string contents;  // everything after the blank separator line
-};
-// Splits the text of an article file (see ArticleText).
-ArticleText ParseArticleFile(const std::string& text);
+// The article file (title, blank line, contents) is read as the command-line tool reads it.
+using engine::ArticleText;
+using engine::ParseArticleFile;
 
 }  // namespace vm::shell

@@ -31,6 +31,14 @@ check "global options after the command" "$c" "$d"
 e="$("$cli" spin --title "Small balcony" --contents-file "$app/article.txt" --app-dir "$app" --seed 7 --level Maximum --tidy | od -c | head -c 400)"
 f="$("$cli" --app-dir "$app" --seed 7 --level Maximum --tidy spin --title "Small balcony" --contents-file "$app/article.txt" | od -c | head -c 400)"
 check "every global option after the command" "$f" "$e"
+# --article reads the desktop program's article file: the title line, an empty line, the contents.
+head -n 1 "$app/article.txt" | tr -d '\r\n' > "$work/title.txt"
+tail -n +3 "$app/article.txt" > "$work/contents.txt"
+g="$("$cli" --app-dir "$app" --seed 7 --level Maximum spin --article "$app/article.txt" | od -c | head -c 600)"
+h="$("$cli" --app-dir "$app" --seed 7 --level Maximum spin --title "$(cat "$work/title.txt")" --contents-file "$work/contents.txt" | od -c | head -c 600)"
+check "spin --article is title and contents of the article file" "$h" "$g"
+"$cli" --app-dir "$app" spin --article "$app/article.txt" --contents "x" >/dev/null 2>&1
+check "--article with --contents is bad usage" "2" "$?"
 # lookup --thesaurus-url is the --url option (a closed port: a failure, not bad usage).
 "$cli" --app-dir "$app" lookup happy --thesaurus-url "http://127.0.0.1:9/search?q=" >/dev/null 2>&1
 [ $? -ne 2 ] || { echo "FAIL: lookup --thesaurus-url refused"; fails=$((fails + 1)); }
