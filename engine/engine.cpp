@@ -66,20 +66,26 @@ void Engine::SplitArticle(const std::string& title, const std::string& contents)
     for (const auto& d : ArticleDelimiters())
         split.AddDelimiter(d, tokenizer::DELIM_Separate);
 
-    auto take = [&](std::vector<std::string>& into) {
-        into.clear();
-        const std::int32_t n = split.TokenCount();
-        into.reserve(static_cast<std::size_t>(n));
-        for (std::int32_t i = 0; i < n; ++i)
-            into.push_back(split.Token(i));
-    };
+    // The splitter's tokens are moved, not copied: a long article's tokens
+    // take many times its size, and are never held twice.
+    sTitleWords.clear();
+    sContentWords.clear();
+    sContentWords.shrink_to_fit();
     if (!title.empty()) split.SplitString(title);
-    take(sTitleWords);
-    split.ClearTokens();
-    const std::string normal =
-        text::ReplaceAll(text::ReplaceAll(contents, "\r\n", "\n"), "\r", "\n");
+    sTitleWords = split.TakeTokens();
+    // CR LF and lone CR become LF in one pass.
+    std::string normal;
+    normal.reserve(contents.size());
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        if (contents[i] != '\r') {
+            normal += contents[i];
+        } else {
+            normal += '\n';
+            if (i + 1 < contents.size() && contents[i + 1] == '\n') ++i;
+        }
+    }
     if (!normal.empty()) split.SplitString(normal);
-    take(sContentWords);
+    sContentWords = split.TakeTokens();
 }
 
 std::string Engine::SpinWord(const std::string& w, const std::string& a) {

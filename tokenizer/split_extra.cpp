@@ -179,7 +179,7 @@ void clsSplitExtra::iSbTokenSplit(const std::vector<std::string>& pieces, bool c
     }
     indexValid_ = false;
     if (checkPieces && pieces.size() == 1) {
-        SplitJoined(pieces[0]);
+        SplitJoinedSized(pieces[0]);
     } else {
         // Pieces of a file are bytes of its code page and may cut a character;
         // joined and converted they give the whole text, every character whole.
@@ -191,7 +191,7 @@ void clsSplitExtra::iSbTokenSplit(const std::vector<std::string>& pieces, bool c
         for (const auto& p : pieces)
             joined += p;
         if (!checkPieces) joined = codepage::FromAnsi(joined);
-        SplitJoined(joined);
+        SplitJoinedSized(joined);
     }
     // The store is cut back to exactly the tokens in use: the slot count at
     // once, the vector's memory when more than a third of it would be unused
@@ -274,7 +274,25 @@ void clsSplitExtra::SplitJoined(const std::string& T) {
     if (S < n) AppendToken(t + S, n - S);
 }
 
+void clsSplitExtra::SplitJoinedSized(const std::string& T) {
+    // Short texts are split at once; the counting pass pays off only where
+    // the store's growth costs memory that matters.
+    constexpr std::size_t kCountFirstBytes = 1 << 20;
+    if (T.size() >= kCountFirstBytes) {
+        counting_ = true;
+        counted_ = 0;
+        SplitJoined(T);
+        counting_ = false;
+        tokens_.reserve(tokens_.size() + counted_);
+    }
+    SplitJoined(T);
+}
+
 void clsSplitExtra::AppendToken(const char* data, std::size_t size) {
+    if (counting_) {
+        ++counted_;
+        return;
+    }
     tokens_.emplace_back(data, size);
     // The slot count grows in steps of 500; the vector itself grows geometrically.
     if (static_cast<std::int32_t>(tokens_.size()) - 1 > allocatedSlots_)
@@ -400,6 +418,12 @@ void clsSplitExtra::TransferTokenArray(std::vector<std::string>& rStToken) {
         return;
     }
     rStToken = tokens_;
+}
+
+std::vector<std::string> clsSplitExtra::TakeTokens() {
+    std::vector<std::string> out = std::move(tokens_);
+    ClearTokens();
+    return out;
 }
 
 void clsSplitExtra::ClearTokens() {

@@ -58,6 +58,9 @@ class clsSplitExtra {
     std::string Token(std::int32_t rLgIndex);
     // Number of tokens in use.
     std::int32_t TokenCount() const;
+    // Hands over the tokens in use without copying them and clears them, as
+    // ClearTokens does (a long text's tokens are not held twice).
+    std::vector<std::string> TakeTokens();
     // Sets the compare method (0 binary, 1 text); only while there are no tokens.
     void TokenCompareMethod(std::int16_t rInCmpMthd);
     // Splits the text held in a file (in the files' code page, vm::codepage),
@@ -118,6 +121,10 @@ class clsSplitExtra {
     void iSbTokenSplit(const std::vector<std::string>& pieces, bool checkPieces = true);
     // Splits one continuous text (the pieces joined).
     void SplitJoined(const std::string& text);
+    // SplitJoined for a long text: counts its tokens first, so that the store
+    // is allocated once at its final size (no growth by doubling, which held
+    // up to three times the tokens' room at its peak).
+    void SplitJoinedSized(const std::string& text);
     // Reads a file in 64,000-byte pieces.
     std::vector<std::string> iSbReadFileChunks(const std::string& file);
     // Appends one token to the store, counting the slots in steps of 500.
@@ -134,6 +141,8 @@ class clsSplitExtra {
     std::vector<std::size_t> delimiterBytes_;  // byte length of each delimiter's text
     std::int16_t longestDelimiter_ = -1;
     std::vector<std::string> tokens_;   // tokens in use
+    bool counting_ = false;             // AppendToken only counts (SplitJoinedSized)
+    std::size_t counted_ = 0;           // tokens counted
     std::int32_t allocatedSlots_ = -1;  // upper index of the slots counted as allocated
     std::vector<std::int32_t> index_;
     bool indexValid_ = false;
