@@ -106,7 +106,7 @@ void RegisterSpin(CLI::App& app, CliContext& ctx) {
                   "article or spintax cannot give --count distinct ones");
     cmd->add_flag("--combinations", opts->combinations,
                   "print only how many distinct variants the article and word store (or the "
-                  "spintax) can give, exactly");
+                  "spintax) can give, exactly below 2^65536, past that as \"about d.dd × 10^e\"");
     cmd->add_flag("--stats", opts->stats,
                   "after the variants, print on stderr one line with the uniqueness figures: "
                   "distinct variants, mean and worst word 4-gram similarity between the variants "
