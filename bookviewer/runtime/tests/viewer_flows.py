@@ -242,9 +242,24 @@ def menu_item(app, *path):
     return node
 
 
-def choose_menu(d, app, *path):
+def choose_menu(d, app, *path, tries=3):
     """Opens the menus with the pointer and clicks the item, as a person does
-    (a submenu opens under the pointer; Right opens it when it is slow to)."""
+    (a submenu opens under the pointer; Right opens it when it is slow to).
+    A menu that did not open (a click while the window was still coming to
+    the front) is closed with Escape and opened again, as a person would."""
+    for attempt in range(tries):
+        try:
+            _choose_menu_once(d, app, *path)
+            return
+        except GuiTestError:
+            if attempt == tries - 1:
+                raise
+            d.key("Escape")
+            d.key("Escape")
+            time.sleep(0.5)
+
+
+def _choose_menu_once(d, app, *path):
     for i in range(len(path)):
         node = menu_item(app, *path[:i + 1])
         d.wait(lambda: guitest.showing(node), f"menu entry '{path[i]}' showing", 5)
