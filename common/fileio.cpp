@@ -51,6 +51,7 @@ std::optional<std::string> ReadFile(const std::string& path, int* error) {
 namespace {
 
 SyncFunction gSync = ::fsync;
+SyncFunction gSyncAll = ::syncfs;
 
 std::string CannotWrite(const std::string& path, const std::string& reason) {
     return "cannot write '" + ShortForMessage(path) + "': " + reason;
@@ -80,9 +81,20 @@ int SyncFolder(const std::filesystem::path& dir) {
     return e;
 }
 
-// Writes bytes into a new, synced temporary file beside path and sets *tmp
-// to its name; "" or what failed (then no temporary file is left).
-std::string WriteTemporary(const std::string& path, std::string_view bytes, std::string* tmp) {
+// Syncs everything written to the file system that holds the folder fd: one
+// wait for many files. 0 or the errno value; ENOSYS when it cannot be done.
+int SyncAll(int fd) {
+    while (gSyncAll(fd) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EINVAL ? ENOSYS : errno;
+    }
+    return 0;
+}
+
+// Writes bytes into a new temporary file beside path (synced when `sync`)
+// and sets *tmp to its name; "" or what failed (then no temporary file is left).
+std::string WriteTemporary(const std::string& path, std::string_view bytes, std::string* tmp,
+                           bool sync = true) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     const fs::path dir = FolderOf(path);
@@ -129,7 +141,8 @@ std::string WriteTemporary(const std::string& path, std::string_view bytes, std:
     (void)::fchmod(fd, mode);
     // Data the disk did not take (an I/O error, a full thin-provisioned
     // volume) shows only here: such a file must not replace the old one.
-    if (const int e = Sync(fd)) return fail(e, " (while saving it to disk)");
+    if (sync)
+        if (const int e = Sync(fd)) return fail(e, " (while saving it to disk)");
     if (::close(fd) != 0) {
         const int e = errno;
         ::unlink(tmp->c_str());
@@ -156,7 +169,9 @@ std::string ShortForMessage(std::string_view value, std::size_t max) {
 
 SyncFunction SetSyncFunction(SyncFunction sync) {
     const SyncFunction old = gSync;
-    gSync = sync ? sync : ::fsync;
+    const bool reset = !sync || sync == &::fsync;
+    gSync = reset ? &::fsync : sync;
+    gSyncAll = reset ? &::syncfs : sync;
     return old;
 }
 
@@ -179,24 +194,51 @@ FileBatch::~FileBatch() {
 
 std::string FileBatch::Add(const std::string& path, std::string_view bytes) {
     std::string tmp;
-    std::string error = WriteTemporary(path, bytes, &tmp);
+    // Synced all together at Commit.
+    std::string error = WriteTemporary(path, bytes, &tmp, false);
     if (error.empty()) pending_.push_back({std::move(tmp), path});
     return error;
 }
 
 std::string FileBatch::Commit() {
     std::vector<std::filesystem::path> folders;
+    for (const Pending& p : pending_) {
+        const auto dir = FolderOf(p.path);
+        if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
+    }
+    // The data of every file reaches the disk before any old file is
+    // replaced: one sync of the file system, or one per file where that
+    // cannot be done. A failure leaves every old file as it was.
+    for (const auto& dir : folders) {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int e = fd < 0 ? errno : SyncAll(fd);
+        if (fd >= 0) ::close(fd);
+        std::string failed;
+        for (const Pending& p : pending_) {
+            if (FolderOf(p.path) != dir) continue;
+            if (failed.empty()) failed = p.path;
+            if (e != ENOSYS) break;
+            const int f = ::open(p.tmp.c_str(), O_RDONLY | O_CLOEXEC);
+            e = f < 0 ? errno : Sync(f);
+            if (f >= 0) ::close(f);
+            failed = p.path;
+            if (e) break;
+            e = ENOSYS;
+        }
+        if (e && e != ENOSYS) {
+            Abandon();
+            return CannotWrite(failed, ErrnoText(e) + " (while saving it to disk)");
+        }
+    }
     std::string error;
     std::size_t done = 0;
     for (; done < pending_.size(); ++done) {
         const Pending& p = pending_[done];
         if (::rename(p.tmp.c_str(), p.path.c_str()) != 0) {
-            error = CannotWrite(p.path, ErrnoText(errno));
+            error = CannotWrite(p.path, ErrnoText(errno)) + " (" + std::to_string(done) + " of " +
+                    std::to_string(pending_.size()) + " files were replaced)";
             break;
         }
-        const auto dir = FolderOf(p.path);
-        if (std::find(folders.begin(), folders.end(), dir) == folders.end())
-            folders.push_back(dir);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
     Abandon();

@@ -23,8 +23,9 @@ std::optional<std::string> ReadFile(const std::string& path, int* error = nullpt
 std::string WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 // Writes several files so that either all of them are replaced or none:
-// Add writes each to a synced temporary file beside its target, Commit
-// renames them all into place and syncs their folders once. Files not
+// Add writes each to a temporary file beside its target, Commit syncs their
+// data to disk in one go (a failure there replaces nothing), renames them all
+// into place and syncs their folders once. Files not
 // committed (a failed Add, no Commit) have their temporary files removed;
 // the files they would have replaced are untouched.
 class FileBatch {
@@ -36,8 +37,9 @@ class FileBatch {
     ~FileBatch();
     // Writes bytes for path into a temporary file; "" or what failed.
     std::string Add(const std::string& path, std::string_view bytes);
-    // Renames every added file into place in the order added, then syncs the
-    // folders; "" or what failed (files renamed before a failure stay new).
+    // Syncs the added files, renames them into place in the order added, then
+    // syncs the folders; "" or what failed (a failing sync replaces nothing;
+    // files renamed before a failing rename stay new).
     std::string Commit();
     // Removes every temporary file not yet renamed.
     void Abandon();
@@ -62,8 +64,9 @@ std::string ErrnoText(int e);
 // the number of bytes left out between them.
 std::string ShortForMessage(std::string_view value, std::size_t max = 160);
 
-// Replaces the sync call (fsync) used by the writers and returns the one it
-// replaced; for tests that make syncing fail.
+// Replaces the sync calls (fsync, and syncfs for a FileBatch) used by the
+// writers with one function and returns the fsync it replaced (nullptr puts
+// both back); for tests that make syncing fail.
 using SyncFunction = int (*)(int fd);
 SyncFunction SetSyncFunction(SyncFunction sync);
 

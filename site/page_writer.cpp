@@ -209,7 +209,7 @@ SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
         if (openPath.empty()) openPath = appdir::Join(folder, "sitemap." + ext);
     }
     if (const std::string error = batch.Commit(); !error.empty()) {
-        result.error = "The site was not written whole: " + error;
+        result.error = "The site was not written: " + error;
         return result;
     }
     result.filesWritten = written;

@@ -136,17 +136,23 @@ TEST_F(FileIoTest, ABatchReplacesAllFilesAtCommitOrNone) {
     EXPECT_EQ(ReadFile(b), "old b");
     EXPECT_EQ(Entries(dir), 2u);
     {
+        // The disk does not take the data: nothing is replaced.
         FileBatch batch;
         ASSERT_EQ(batch.Add(a, "new a"), "");
+        ASSERT_EQ(batch.Add(b, "new b"), "");
         SyncScope fail(FailEverySync);
-        EXPECT_NE(batch.Add(b, "new b"), "");
+        const std::string err = batch.Commit();
+        EXPECT_NE(err.find(ErrnoText(EIO)), std::string::npos) << err;
     }
     EXPECT_EQ(ReadFile(a), "old a");
+    EXPECT_EQ(ReadFile(b), "old b");
     EXPECT_EQ(Entries(dir), 2u);
     FileBatch batch;
     ASSERT_EQ(batch.Add(a, "new a"), "");
     ASSERT_EQ(batch.Add(b, "new b"), "");
+    SyncScope count(CountSync);
     EXPECT_EQ(batch.Commit(), "");
+    EXPECT_EQ(gSyncCalls, 2);  // the files' data in one go, then the folder
     EXPECT_EQ(ReadFile(a), "new a");
     EXPECT_EQ(ReadFile(b), "new b");
     EXPECT_EQ(Entries(dir), 2u);
