@@ -120,21 +120,35 @@ std::string LocalDateTimeText() {
     return out.str();
 }
 
-std::string FeedItems(const controls::ListView& list, std::string_view url,
-                      const std::function<std::string()>& now) {
+namespace {
+// The items of either feed form: with a guid seed, every item also carries
+// <guid isPermaLink="false">SEED-N</guid> (N counted from 1) before its date.
+std::string Items(const controls::ListView& list, std::string_view url,
+                  const std::function<std::string()>& now, const std::string_view* guidSeed) {
     const std::string link = XmlEscapeText(url);
     std::string items;
+    int number = 0;
     for (const auto& row : list.items) {
+        ++number;
         items += "      <item>\r\n";
         items += "         <title>" + XmlEscapeText(row.SubItem(1)) + "</title>\r\n";
         items += "         <link>" + link + "</link>\r\n";
         items += "         <description><![CDATA[ \r\n";
         items += CdataText(row.SubItem(2)) + "\r\n";
         items += "]]></description>\r\n";
+        if (guidSeed)
+            items += "         <guid isPermaLink=\"false\">" + XmlEscapeText(*guidSeed) + "-" +
+                     std::to_string(number) + "</guid>\r\n";
         items += "         <pubDate>" + XmlEscapeText(now()) + "</pubDate>\r\n";
         items += "      </item>\r\n";
     }
     return items;
+}
+}  // namespace
+
+std::string FeedItems(const controls::ListView& list, std::string_view url,
+                      const std::function<std::string()>& now) {
+    return Items(list, url, now, nullptr);
 }
 
 std::string FeedChannelTitle(const controls::ListView& list) {
@@ -211,23 +225,7 @@ std::string FeedGuidSeed(const controls::ListView& list, std::time_t t) {
 
 std::string StandardFeedItems(const controls::ListView& list, std::string_view url,
                               const std::function<std::string()>& now, std::string_view guidSeed) {
-    const std::string link = XmlEscapeText(url);
-    std::string items;
-    int number = 0;
-    for (const auto& row : list.items) {
-        ++number;
-        items += "      <item>\r\n";
-        items += "         <title>" + XmlEscapeText(row.SubItem(1)) + "</title>\r\n";
-        items += "         <link>" + link + "</link>\r\n";
-        items += "         <description><![CDATA[ \r\n";
-        items += CdataText(row.SubItem(2)) + "\r\n";
-        items += "]]></description>\r\n";
-        items += "         <guid isPermaLink=\"false\">" + XmlEscapeText(guidSeed) + "-" +
-                 std::to_string(number) + "</guid>\r\n";
-        items += "         <pubDate>" + XmlEscapeText(now()) + "</pubDate>\r\n";
-        items += "      </item>\r\n";
-    }
-    return items;
+    return Items(list, url, now, &guidSeed);
 }
 
 std::string StandardFeedText(std::string_view channelTitle, std::string_view url,
