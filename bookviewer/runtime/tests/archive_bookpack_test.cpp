@@ -12,32 +12,17 @@
 
 #include "bookviewer/bookpack/manifest.h"
 #include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/tests/archive_test_writer.h"
 #include "common/fileio.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using bvtest::RunResult;
 
-// Runs a shell command line, capturing stdout and stderr.
 RunResult Shell(const std::string& command, const fs::path& dir) {
-    RunResult r;
-    std::string errFile = (dir / "stderr.txt").string();
-    FILE* p = ::popen((command + " 2>" + errFile).c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = vm::fileio::ReadFile(errFile).value_or("");
-    return r;
+    return bvtest::Shell(command, dir.string());
 }
 
 void Write(const fs::path& path, const std::string& text) {

@@ -17,6 +17,7 @@
 
 #include "archive_test_writer.h"
 #include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/tests/archive_test_writer.h"
 #include "common/fileio.h"
 
 namespace {
@@ -35,25 +36,10 @@ std::string Read(const fs::path& path) {
     return vm::fileio::ReadFile(path.string()).value_or("<missing>");
 }
 
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using bvtest::RunResult;
 
 RunResult Shell(const std::string& command, const fs::path& dir) {
-    RunResult r;
-    const std::string errFile = (dir / "stderr.txt").string();
-    FILE* p = ::popen((command + " 2>" + errFile).c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = vm::fileio::ReadFile(errFile).value_or("");
-    return r;
+    return bvtest::Shell(command, dir.string());
 }
 
 // A compressed stream of one literal and `matches` longest matches (17 bytes

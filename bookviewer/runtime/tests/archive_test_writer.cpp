@@ -1,5 +1,12 @@
 #include "archive_test_writer.h"
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+
+#include "common/fileio.h"
+
 namespace bvtest {
 
 namespace {
@@ -246,6 +253,21 @@ TestLayout AssembleBook(const TestBook& book) {
     out += name;
     PutInt(out, static_cast<int32_t>(0x0FF5E150u));
     return l;
+}
+
+RunResult Shell(const std::string& command, const std::string& dir) {
+    RunResult r;
+    const std::string errFile = dir + "/stderr.txt";
+    FILE* p = ::popen((command + " 2>" + errFile).c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = vm::fileio::ReadFile(errFile).value_or("");
+    return r;
 }
 
 }  // namespace bvtest

@@ -89,4 +89,15 @@ TestLayout AssembleBook(const TestBook& book);
 // that reading a field from the wrong place shows.
 bv::BookSettings DistinctSettings();
 
+// What a command line printed and how it ended.
+struct RunResult {
+    int code = -1;    // exit status, -1 when it did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs a shell command line in the shell, capturing stdout and stderr
+// (stderr goes through a file in dir).
+RunResult Shell(const std::string& command, const std::string& dir);
+
 }  // namespace bvtest
