@@ -26,4 +26,13 @@ void SetAccessibleName(wxWindow* w, const std::string& name, const std::string& 
     if (GTK_IS_SCROLLED_WINDOW(handle)) Name(gtk_bin_get_child(GTK_BIN(handle)), name, description);
 }
 
+void SetAccessibleLabel(wxWindow* label, wxWindow* control) {
+    if (!label || !control || !label->GetHandle() || !control->GetHandle()) return;
+    AtkObject* l = gtk_widget_get_accessible(static_cast<GtkWidget*>(label->GetHandle()));
+    AtkObject* c = gtk_widget_get_accessible(static_cast<GtkWidget*>(control->GetHandle()));
+    if (!l || !c) return;
+    atk_object_add_relationship(l, ATK_RELATION_LABEL_FOR, c);
+    atk_object_add_relationship(c, ATK_RELATION_LABELLED_BY, l);
+}
+
 }  // namespace vm::views

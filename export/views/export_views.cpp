@@ -5,6 +5,7 @@
 
 #include "export/frm_save_xml.h"
 #include "export/frm_sql.h"
+#include "controls/wx/accessible.h"
 #include "controls/wx/form_dialog.h"
 
 namespace vm::exporter::views {
@@ -46,8 +47,10 @@ void ShowSqlWindow(wxWindow* parent, frmSql& m) {
     d.AddTextRow("Title field name:", m.txtTitleFieldName);
     d.AddTextRow("Article field name:", m.txtArticleFieldName);
     d.AddTextRow("No. of article to insert:", m.txtnoarticletoinsert);
-    d.fields->Add(new wxStaticText(&d, wxID_ANY, "Statement style:"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* styleLabel = new wxStaticText(&d, wxID_ANY, "Statement style:");
+    d.fields->Add(styleLabel, 0, wxALIGN_CENTER_VERTICAL);
     auto* style = new wxChoice(&d, wxID_ANY);
+    vm::views::SetAccessibleLabel(styleLabel, style);
     d.fields->Add(style, 1, wxEXPAND);
     d.sync.Choice(style, m.cmbSqlStyle);
     AddBatchRow(d, m.chkSkipRepeats, m.lblUniqueness);

@@ -572,6 +572,15 @@ def configuration(f):
     w = f.main()
     f.command(w, "Configuration")
     find(w, "label", "Configuration")
+    # A screen reader reads each drop-down list with the label that names it.
+    import pyatspi
+    for value, label in (("Level 2", "Customization Level:"),
+                         ("3 Letters", "Ignore words less than:")):
+        combo = find(w, "combo box", value)
+        by = [t.name for r in combo.getRelationSet()
+              if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+              for t in (r.getTarget(i) for i in range(r.getNTargets()))]
+        expect(label in by, f"the '{value}' list is labelled by {by}, not {label!r}")
     f.choose(w, "Level 2", "Level 3")
     f.choose(w, "3 Letters", "4 Letters")
     box = f.field(w, "Add new word:")

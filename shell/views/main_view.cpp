@@ -103,10 +103,10 @@ CommandButton* MainView::Button(wxWindow* parent, const char* label, const char*
     // its container) counts as a move over the container, so the command's
     // highlight does not stay lit after the pointer has gone.
     b->Bind(wxEVT_LEAVE_WINDOW, [this, b](wxMouseEvent& e) {
-        const wxWindow* parent = b->GetParent();
-        model_.MouseMove(parent == menu_       ? "fraButtons"
-                         : parent == picture1_ ? kArticlePanel
-                         : parent == picture2_ ? kConfigPanel
+        const wxWindow* holder = b->GetParent();
+        model_.MouseMove(holder == menu_       ? "fraButtons"
+                         : holder == picture1_ ? kArticlePanel
+                         : holder == picture2_ ? kConfigPanel
                                                : kPanelHost);
         Sync();
         e.Skip();
@@ -201,15 +201,17 @@ void MainView::Build() {
         engine::ConfigPage& c = model_.config;
         auto* s = new wxBoxSizer(wxVERTICAL);
         auto* grid = new wxFlexGridSizer(2, 6, 8);
-        grid->Add(Text(picture2_, c.lblCustomizationLevel.caption, 0, true), 0,
-                  wxALIGN_CENTER_VERTICAL);
+        auto* levelLabel = Text(picture2_, c.lblCustomizationLevel.caption, 0, true);
+        grid->Add(levelLabel, 0, wxALIGN_CENTER_VERTICAL);
         cmbCustomizationLevel_ = new wxChoice(picture2_, wxID_ANY);
         cmbCustomizationLevel_->SetToolTip(W(c.cmbCustomizationLevel.toolTip));
+        vm::views::SetAccessibleLabel(levelLabel, cmbCustomizationLevel_);
         grid->Add(cmbCustomizationLevel_, 0);
-        grid->Add(Text(picture2_, c.lblIgnoreWordsLess.caption, 0, true), 0,
-                  wxALIGN_CENTER_VERTICAL);
+        auto* lettersLabel = Text(picture2_, c.lblIgnoreWordsLess.caption, 0, true);
+        grid->Add(lettersLabel, 0, wxALIGN_CENTER_VERTICAL);
         cmbIgnoreWords_ = new wxChoice(picture2_, wxID_ANY);
         cmbIgnoreWords_->SetToolTip(W(c.cmbIgnoreWords.toolTip));
+        vm::views::SetAccessibleLabel(lettersLabel, cmbIgnoreWords_);
         grid->Add(cmbIgnoreWords_, 0);
         s->Add(grid, 0, wxALL, 6);
         for (const auto* l : {&c.lblExplain1, &c.lblExplain2, &c.lblExplain3}) {

@@ -98,9 +98,11 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
         m.cmdConfigBrowseOutputFolder.caption, [&m] { m.cmdConfigBrowseOutputFolder_Click(); },
         general, folderRow);
     grid->Add(folderRow, 1, wxEXPAND);
-    grid->Add(new wxStaticText(general, wxID_ANY, "Template:"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* templLabel = new wxStaticText(general, wxID_ANY, "Template:");
+    grid->Add(templLabel, 0, wxALIGN_CENTER_VERTICAL);
     auto* templRow = new wxBoxSizer(wxHORIZONTAL);
     auto* templ = new wxChoice(general, wxID_ANY);
+    vm::views::SetAccessibleLabel(templLabel, templ);
     d.sync.Choice(templ, m.cmbConfigTemplates);
     templRow->Add(templ, 1, wxEXPAND);
     auto* edit = new wxHyperlinkCtrl(general, wxID_ANY, Wx(m.lblEditTemplate.caption), "");
