@@ -24,6 +24,11 @@ class CurlPageFetchService : public platform::PageFetchService {
 
     // The largest page accepted, in bytes (a larger one fails the load).
     static constexpr std::size_t kMaxPageBytes = 8u << 20;
+    // The most memory reading one HTML page may take, in bytes. An HTML page
+    // is read in a process of its own under this limit, and that process is
+    // ended when the wait (timeoutMs of Navigate, transfer and reading
+    // together) is over; a page over either bound fails with the reason.
+    static constexpr std::size_t kMaxReadBytes = 256u << 20;
 
   private:
     struct Impl;

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <functional>
 
 #include "local_http_server.h"
 #include "synonyms/thesaurus_page.h"
@@ -117,6 +123,94 @@ TEST(CurlPageFetch, StopEndsALoadAndANewNavigateReplacesIt) {
     fetch.Navigate(server.Base() + "/never", 0);
     EXPECT_FALSE(fetch.Poll());
     EXPECT_EQ(Load(fetch, server.Base() + "/ok", 5000).bodyText, "ok");
+}
+
+// Runs body in a child process under the given limits of address space
+// (added to what is mapped now) and CPU seconds; the child's exit status,
+// or 128 + the signal that ended it.
+int RunLimited(std::size_t extraBytes, rlim_t cpuSeconds, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::size_t mapped = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            unsigned long pages = 0;
+            if (std::fscanf(f, "%lu", &pages) == 1)
+                mapped = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+            std::fclose(f);
+        }
+        rlimit as{static_cast<rlim_t>(mapped + extraBytes), static_cast<rlim_t>(mapped + extraBytes)};
+        setrlimit(RLIMIT_AS, &as);
+        rlimit cpu{cpuSeconds, cpuSeconds};
+        setrlimit(RLIMIT_CPU, &cpu);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Unclosed formatting tags are cloned into every later paragraph: a 75 KB
+// page of this shape asks the parser for gigabytes. The load fails with its
+// reason and the caller stays within 1 GB.
+TEST(CurlPageFetch, PageOfManyUnclosedTagsStaysWithinTheMemoryBound) {
+    std::string page = "<p>";
+    const int k = 4000;
+    for (int i = 0; i < k; ++i)
+        page += "<b id=" + std::to_string(i) + ">";
+    page += "</p>";
+    for (int i = 0; i < k; ++i)
+        page += "<p>x</p>";
+    LocalHttpServer server;
+    server.Add("/clone", Route{200, "text/html", page});
+    server.Add("/ok", Route{200, "text/html", kHappyPage});
+    const std::string base = server.Base();
+    const int code = RunLimited(std::size_t{1} << 30, 60, [&] {
+        CurlPageFetchService fetch;
+        const auto load = Load(fetch, base + "/clone", 15000);
+        if (load.state != PageLoadState::Failed) return 1;
+        if (load.error.find("memory") == std::string::npos) return 2;
+        // The next page reads as before.
+        if (ParsePageText(Load(fetch, base + "/ok", 5000).bodyText, "").result !=
+            "blessed, cheerful, glad")
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// 49,000 unclosed <b> tags take the parser many CPU seconds; the wait limit
+// covers reading as well as the transfer, so the load ends as timed out
+// and the caller itself spends little CPU time.
+TEST(CurlPageFetch, ReadingAPageEndsWithTheWait) {
+    std::string page;
+    for (int i = 0; i < 49000; ++i)
+        page += "<b id=" + std::to_string(i) + ">x";
+    LocalHttpServer server;
+    server.Add("/deep", Route{200, "text/html", page});
+    server.Add("/table", Route{200, "text/html", "<table><tr><td>" + page});
+    const std::string base = server.Base();
+    const int code = RunLimited(std::size_t{1} << 30, 4, [&] {
+        CurlPageFetchService fetch;
+        for (const char* path : {"/deep", "/table"}) {
+            const auto load = Load(fetch, base + path, 1000);
+            if (load.state != PageLoadState::TimedOut) return 1;
+            if (load.error.empty()) return 2;
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// libcurl reports a reply header line it cannot take as "Out of memory";
+// the reason given names the header instead.
+TEST(CurlPageFetch, OverlongHeaderLineIsNamedAsSuch) {
+    LocalHttpServer server;
+    server.Add("/hdr", Route{200, "text/html\r\nX-Long: " + std::string(200 * 1024, 'a'), "<p>x</p>"});
+    CurlPageFetchService fetch;
+    const auto load = Load(fetch, server.Base() + "/hdr", 5000);
+    EXPECT_EQ(load.state, PageLoadState::Failed);
+    EXPECT_NE(load.error, "Out of memory");
+    EXPECT_NE(load.error.find("header"), std::string::npos) << load.error;
 }
 
 }  // namespace
