@@ -35,6 +35,7 @@
 #include <wx/timer.h>
 
 #include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/exit_signals.h"
 #include "bookviewer/runtime/frame_model.h"
 #include "bookviewer/runtime/generated_pages.h"
 #include "bookviewer/runtime/reading.h"
@@ -125,6 +126,7 @@ class ViewerApp : public wxApp, public StartupUi {
     void Screenshot();
     void NextStep();
     void SaveMemory();
+    void EndOnSignal();
 
     vm::platform::wx::WxServices wx_;
     StderrMessageService stderrMessages_;
@@ -142,6 +144,7 @@ class ViewerApp : public wxApp, public StartupUi {
     wxTimer watchdog_;
     wxTimer shotTimer_;
     wxTimer pauseTimer_;
+    wxTimer signalTimer_;  // looks for SIGTERM and SIGINT
     bool shotArmed_ = false;
     bool awaitMessage_ = false;        // a test step waits for the page to answer
     std::optional<OpenRequest> open_;  // --page or --search of this start
@@ -169,6 +172,8 @@ bool ViewerApp::OnInit() {
             return false;
         }
     }
+    // SIGTERM and SIGINT end the viewer after its clean-up (see EndOnSignal).
+    InstallExitSignals();
     if (AutoQuit()) wx_.services.Provide<vm::platform::MessageService>(stderrMessages_);
     wx_.services.Provide<vm::platform::ProgramService>(program_);
     program_.beforeExit = [this] { startup_.reset(); };
@@ -228,6 +233,9 @@ bool ViewerApp::OnInit() {
         NextStep();
     });
     pauseTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { NextStep(); });
+    signalTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndOnSignal(); });
+    signalTimer_.Start(100);
+    EndOnSignal();  // a signal that came during the start
     if (AutoQuit()) {
         steps_ = SplitSteps(std::getenv("BOOKVIEWER_TEST_STEPS"));
         watchdog_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
@@ -247,10 +255,26 @@ bool ViewerApp::CreateFrameAndView() {
     ViewerStartup& start = *startup_;
     bv::script::Interpreter& interp = *interpreter_;
     auto make = [&book, &services, &start, &interp](views::ViewerFrame& f) {
+        // Every run is known to the frame, so that nothing pumped between
+        // the script's commands tears the window down under it.
+        struct Running {
+            explicit Running(views::ViewerFrame& frame) : f(frame) { f.ScriptStarted(); }
+            ~Running() { f.ScriptEnded(); }
+            views::ViewerFrame& f;
+        };
         ActionRunner runner;
-        runner.runSequence = [&interp](const std::string& t) { return interp.RunSequence(t); };
-        runner.runScriptFile = [&interp](const std::string& t) { return interp.RunScriptFile(t); };
-        runner.runAction = [&interp](const std::string& t) { interp.RunAction(t); };
+        runner.runSequence = [&interp, &f](const std::string& t) {
+            Running r(f);
+            return interp.RunSequence(t);
+        };
+        runner.runScriptFile = [&interp, &f](const std::string& t) {
+            Running r(f);
+            return interp.RunScriptFile(t);
+        };
+        runner.runAction = [&interp, &f](const std::string& t) {
+            Running r(f);
+            interp.RunAction(t);
+        };
         return std::make_unique<BrowserViewModel>(BrowserViewDeps{
             book, TheTempRegistry(), start.Folder().Path(), start.ResourceBase(), f, f, f,
             f.Frame(), services, runner, [] { TheTempRegistry().CleanUp(); }});
@@ -277,6 +301,14 @@ bool ViewerApp::CreateFrameAndView() {
     views::KeepWebDataInMemory();
     frame_ = new views::ViewerFrame(*frameModel_, make, std::move(hooks));
     host_->Attach(&frame_->Model(), frame_);
+    // A long script keeps the window responsive and can be stopped by the reader.
+    interpreter_->SetRunGuard(ViewerRunGuard(
+        wx_.services, [] { return bv::TheProjectContext().Settings.Title; },
+        [this] {
+            if (frame_ == nullptr || frame_->Closing()) return false;
+            Yield(true);
+            return frame_ != nullptr && !frame_->Closing();
+        }));
     SetTopWindow(frame_);
 
     // What the viewer remembers of the book: the dark mode always, the page,
@@ -410,6 +442,17 @@ int ViewerApp::FilterEvent(wxEvent& e) {
         return Event_Processed;
     }
     return Event_Skip;
+}
+
+// A SIGTERM or SIGINT arrived: remove everything the viewer wrote, let go of
+// the locks and end by the same signal.
+void ViewerApp::EndOnSignal() {
+    const int sig = TakeExitSignal();
+    if (sig == 0) return;
+    TheTempRegistry().CleanUp();
+    startup_.reset();  // the instance lock and the extraction folder's lock
+    std::fflush(nullptr);
+    EndBySignal(sig);
 }
 
 int ViewerApp::OnExit() {

@@ -1,13 +1,57 @@
 #include "bookviewer/runtime/extraction.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "bookviewer/runtime/instance_lock.h"
 
 namespace bv::viewer {
+
+namespace {
+
+constexpr const char kLockSuffix[] = ".lock";
+
+enum class Lock { Taken, Busy, Error };
+
+// Takes an exclusive lock on the file at path (made when missing) without
+// waiting. A file that its last holder unlinked between our open and our lock
+// is not the lock any more: then the new file is tried.
+Lock TakeLock(const std::string& path, int& fdOut) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return Lock::Error;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return errno == EWOULDBLOCK ? Lock::Busy : Lock::Error;
+        }
+        struct stat a {
+        }, b{};
+        if (::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+            a.st_dev == b.st_dev) {
+            fdOut = fd;
+            return Lock::Taken;
+        }
+        ::close(fd);
+    }
+    return Lock::Busy;
+}
+
+// Removes path and everything below it without following links.
+void RemoveTree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+}  // namespace
 
 std::string SafeFolderName(const std::string& bookName) {
     std::string out;
@@ -82,6 +126,54 @@ ExtractionFolder::ExtractionFolder(std::string bookName, TempRegistry& registry,
         area_.pop_back();
 }
 
+ExtractionFolder::~ExtractionFolder() {
+    // The lock file stays when the folder could not be removed: the next
+    // viewer finds its lock free and removes both.
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+std::string ExtractionFolder::FolderName() const {
+    return SafeFolderName(bookName_) + "-" + InstanceKey(instanceName_);
+}
+
+bool ExtractionFolder::LockFolder(const std::string& lockPath) {
+    switch (TakeLock(lockPath, lockFd_)) {
+        case Lock::Taken:
+            // Removed at clean-up while still held, so no one locks the old file meanwhile.
+            registry_.AddFile(lockPath);
+            return true;
+        case Lock::Busy:
+            error_ = "the folder beside '" + lockPath + "' is in use by another viewer";
+            return false;
+        case Lock::Error:
+            break;
+    }
+    error_ = "cannot lock '" + lockPath + "': " + std::strerror(errno);
+    return false;
+}
+
+void ExtractionFolder::RemoveStaleFolders(const std::string& user, const std::string& own) {
+    std::vector<std::string> stems;
+    if (DIR* d = ::opendir(user.c_str())) {
+        const std::size_t n = sizeof kLockSuffix - 1;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > n && name.compare(name.size() - n, n, kLockSuffix) == 0 &&
+                name != own + kLockSuffix)
+                stems.push_back(name.substr(0, name.size() - n));
+        }
+        ::closedir(d);
+    }
+    for (const std::string& stem : stems) {
+        const std::string lockPath = user + "/" + stem + kLockSuffix;
+        int fd = -1;
+        if (TakeLock(lockPath, fd) != Lock::Taken) continue;  // its viewer still runs
+        RemoveTree(user + "/" + stem);
+        ::unlink(lockPath.c_str());  // while held
+        ::close(fd);
+    }
+}
+
 bool ExtractionFolder::MakeFolder(const std::string& path, bool mustBePrivate) {
     if (::mkdir(path.c_str(), 0700) == 0) {
         registry_.AddFolder(path);
@@ -115,7 +207,13 @@ std::string ExtractionFolder::Path() {
         tried_ = true;
         const std::string user = UserArea();
         if (user.empty()) return path_;
-        const std::string book = user + "/" + SafeFolderName(bookName_);
+        const std::string name = FolderName();
+        if (!LockFolder(user + "/" + name + kLockSuffix)) return path_;
+        // Whatever is there was left by a viewer that did not get to its
+        // clean-up: start from an empty folder, so all of it is ours to remove.
+        const std::string book = user + "/" + name;
+        RemoveTree(book);
+        RemoveStaleFolders(user, name);
         if (MakeFolder(book, true)) path_ = book + "/";
     }
     return path_;

@@ -3,11 +3,18 @@
 // book's pages and its generated pages, and the rules for the names of the
 // files written there. The folder is
 //
-//     <temporary area>/bookviewer-<uid>/<BookName made safe>/
+//     <temporary area>/bookviewer-<uid>/<BookName made safe>-<InstanceKey>/
 //
 // where the temporary area is $TMPDIR (when set and absolute) or /tmp. Both
 // folders are made with mode 0700 and checked to be real folders (not links)
 // owned by the user; nothing is ever written outside the book's folder.
+//
+// The folder belongs to one running viewer: beside it lies a lock file
+// (<folder name>.lock) that the viewer holds locked while it runs. Two books
+// with the same BookName and different instance names get folders of their
+// own. A folder whose lock is free was left behind by a viewer that was
+// killed; it is emptied before use, and the stale folders of other books are
+// removed when a viewer starts.
 
 #include <string>
 
@@ -41,8 +48,17 @@ class ExtractionFolder {
     ExtractionFolder(std::string bookName, TempRegistry& registry,
                      std::string temporaryArea = std::string());
 
+    ExtractionFolder(const ExtractionFolder&) = delete;
+    ExtractionFolder& operator=(const ExtractionFolder&) = delete;
+    // Lets go of the folder's lock (the folder itself goes with the registry's CleanUp).
+    ~ExtractionFolder();
+
     // Sets the book name (before the first Path call; the book is loaded after the splash).
     void SetBookName(const std::string& bookName) { bookName_ = bookName; }
+    // Sets the instance name from the trailer (before the first Path call).
+    void SetInstanceName(const std::string& instanceName) { instanceName_ = instanceName; }
+    // The folder's own name: "<BookName made safe>-<InstanceKey(instance name)>".
+    std::string FolderName() const;
     // The user's private folder above the book folders (created and checked on
     // first call; "" when it cannot be made). Temporary files go here.
     std::string UserArea();
@@ -60,8 +76,12 @@ class ExtractionFolder {
 
   private:
     bool MakeFolder(const std::string& path, bool mustBePrivate);
+    bool LockFolder(const std::string& lockPath);
+    void RemoveStaleFolders(const std::string& user, const std::string& own);
 
     std::string bookName_;
+    std::string instanceName_;
+    int lockFd_ = -1;
     TempRegistry& registry_;
     std::string area_;
     std::string path_;

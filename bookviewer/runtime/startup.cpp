@@ -170,6 +170,7 @@ StartupResult ViewerStartup::InitInstance(StartupUi& ui) {
         services_.Get<vm::platform::ProgramService>().EndProgram(0);
     }
     folder_->SetBookName(book_.Settings.BookName);
+    folder_->SetInstanceName(trailer.InstanceName);
     if (folder_->Path().empty()) {
         Info(std::string(kNoFolderMessage) + "\n\n(" + folder_->Error() + ")", true);
         return StartupResult::Failed;

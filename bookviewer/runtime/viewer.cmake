@@ -10,7 +10,7 @@ configure_file(viewer_icon.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/viewer_icon.cpp @O
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BV_VIEWER_ICON})
 
 vm_library(bv_viewer_core
-  SOURCES temp_registry.cpp extraction.cpp instance_lock.cpp shortcut.cpp search.cpp
+  SOURCES temp_registry.cpp extraction.cpp instance_lock.cpp exit_signals.cpp shortcut.cpp search.cpp
           generated_pages.cpp viewer_layout.cpp reading.cpp
           ${CMAKE_CURRENT_BINARY_DIR}/viewer_icon.cpp
   DEPS bv_archive vm_common)

@@ -18,6 +18,28 @@ bv::script::HostRect ToHost(const bv::viewer::WindowRect& r) {
 }
 }  // namespace
 
+bv::script::Interpreter::RunGuard ViewerRunGuard(vm::platform::Services& services,
+                                                 std::function<std::string()> caption,
+                                                 std::function<bool()> pump, long budget,
+                                                 long pumpEvery) {
+    bv::script::Interpreter::RunGuard guard;
+    guard.pumpEvery = pumpEvery;
+    guard.budget = budget;
+    guard.pump = std::move(pump);
+    guard.askStop = [&services, caption = std::move(caption)](long executed) {
+        char text[512];
+        std::snprintf(text, sizeof text, kStopScriptQuestion, executed);
+        vm::platform::Message m;
+        const std::string c = caption ? caption() : std::string();
+        m.caption = c.empty() ? std::string("BookViewer") : c;
+        m.text = text;
+        m.buttons = vm::platform::Buttons::YesNo;
+        m.icon = vm::platform::Icon::Question;
+        return services.Get<vm::platform::MessageService>().Show(m) == vm::platform::Answer::Yes;
+    };
+    return guard;
+}
+
 ViewerScriptHost::ViewerScriptHost(vm::platform::Services& services,
                                    std::function<std::string()> folder,
                                    std::function<std::string()> resourceBase,

@@ -9,6 +9,7 @@
 #include "bookviewer/runtime/viewer_browser_model.h"
 #include "bookviewer/runtime/viewer_services.h"
 #include "bookviewer/script/host.h"
+#include "bookviewer/script/interpreter.h"
 #include "platform/services.h"
 
 namespace bv::viewer {
@@ -76,5 +77,19 @@ class ViewerScriptHost : public bv::script::ScriptHost {
     BrowserViewModel* view_ = nullptr;
     ViewerWindow* window_ = nullptr;
 };
+
+// Asked after each command budget of a long script run.
+inline constexpr const char* kStopScriptQuestion =
+    "The book's script has been running for a long time (%ld commands so far).\n\n"
+    "Do you want to stop it?";
+
+// The viewer's guard for long script runs: every pumpEvery commands pump
+// processes the window's pending events (false when the window is closing,
+// which ends the run); after each budget the reader is asked with a Yes/No
+// question (caption from caption()) whether to stop the script, and Yes stops it.
+bv::script::Interpreter::RunGuard ViewerRunGuard(vm::platform::Services& services,
+                                                 std::function<std::string()> caption,
+                                                 std::function<bool()> pump,
+                                                 long budget = 1000000, long pumpEvery = 256);
 
 }  // namespace bv::viewer

@@ -33,6 +33,16 @@ from guitest import (Desktop, GuiTestError, Steps, expect, find, find_all,  # no
 
 TITLE = "Fox & Hound"
 BOOK_NAME = "Flow Book"
+INSTANCE_NAME = "viewer-flows-test"
+
+
+def instance_key(name):
+    """The viewer's key for an instance name: the name made safe and a 64-bit FNV-1a hash."""
+    h = 1469598103934665603
+    for b in name.encode():
+        h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    readable = "".join(c if c.isascii() and (c.isalnum() or c in ".-_") else "_" for c in name)
+    return f"{readable[:32] or 'book'}-{h:016x}"
 TOOLBAR = ["Back", "Forward", "Stop", "Refresh", "Home", "Print", "Copy", "Find",
            "Previous hit", "Next hit", "Text size", "Search", "Index", "Topics", "About"]
 SIZES = ["Smallest", "Smaller", "Medium", "Larger", "Largest"]
@@ -75,7 +85,7 @@ def write_book(folder, slow_port):
         f.write(f"""[book]
 BookName = {BOOK_NAME}
 Title = "{TITLE}"
-InstanceName = viewer-flows-test
+InstanceName = {INSTANCE_NAME}
 Root = pages
 WindowWidth = 1024
 WindowHeight = 720
@@ -361,7 +371,9 @@ class Flows:
         self.print_dialog_lines = set()
 
     def extraction(self):
-        return os.path.join(self.tmpdir, f"bookviewer-{os.getuid()}", BOOK_NAME)
+        # The book's folder is named by the book and its instance.
+        return os.path.join(self.tmpdir, f"bookviewer-{os.getuid()}",
+                            f"{BOOK_NAME}-{instance_key(INSTANCE_NAME)}")
 
     def window_id(self):
         """The X window of the viewer's main window."""

@@ -41,7 +41,12 @@ Keywords = animals
 INI
 "$bookpack" build "$tmp/book.ini" -o "$tmp/book" --viewer "$viewer" || { echo "FAIL: bookpack"; exit 1; }
 
-chapter_url() { echo "file://$tmp/area/bookviewer-$(id -u)/Smoke%20Book/sub/chapter.html"; }
+# The book's folder is named by the book and its instance (name and FNV-1a hash).
+key=$(python3 -c 'import sys
+h = 1469598103934665603
+for b in sys.argv[1].encode(): h = ((h ^ b) * 1099511628211) % 2**64
+print("%s-%016x" % (sys.argv[1], h))' viewer-smoke-test)
+chapter_url() { echo "file://$tmp/area/bookviewer-$(id -u)/Smoke%20Book-$key/sub/chapter.html"; }
 run() {
     TMPDIR=$tmp/area HOME=$tmp/home XDG_RUNTIME_DIR= XDG_CONFIG_HOME=$tmp/home/.config \
         BOOKVIEWER_AUTOQUIT=1 BOOKVIEWER_TEST_STEPS="${1/CHAPTER/$(chapter_url)}" timeout 40 "${session[@]}" xvfb-run -a -n $((100 + RANDOM % 800)) "$tmp/book" "${@:2}" 2>&1
@@ -51,7 +56,7 @@ rc=$?
 echo "$out"
 [ $rc -eq 0 ] || { echo "FAIL: exit status $rc"; exit 1; }
 for page in _bookviewer_start.html _bookviewer_results.html _bookviewer_index.html _bookviewer_about.html; do
-    grep -q "loaded file://.*/Smoke%20Book/$page" <<<"$out" || { echo "FAIL: $page not loaded"; exit 1; }
+    grep -q "loaded file://.*/Smoke%20Book-$key/$page" <<<"$out" || { echo "FAIL: $page not loaded"; exit 1; }
 done
 grep -q "message: start action ran" <<<"$out" || { echo "FAIL: start action did not run"; exit 1; }
 grep -q "message: link ran" <<<"$out" || { echo "FAIL: the command link did not run"; exit 1; }
@@ -82,4 +87,34 @@ third=$(run "")
 echo "$third"
 grep -q "loaded .*sub/chapter.html" <<<"$third" || { echo "FAIL: the last page was not restored"; exit 1; }
 grep -q "^LastPage=sub/chapter.html" "$tmp/home/.config/bookviewer/bookviewer.ini" || { echo "FAIL: memory not written"; exit 1; }
+# SIGTERM and SIGINT: the viewer removes what it wrote and ends by the signal.
+# A viewer killed outright leaves its folder behind; the next start of the
+# book finds the folder's lock free and leaves nothing of it at exit.
+viewer_pid() {  # the viewer of this test's book (its own command line, nothing else)
+    for _ in $(seq 1 100); do
+        p=$(pgrep -n -x -f "$tmp/book") && { echo "$p"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+for sig in TERM INT KILL; do
+    log=$tmp/$sig.log
+    run "search:fox;wait" >"$log" &
+    runner=$!
+    for _ in $(seq 1 150); do grep -q "loaded .*_bookviewer_results.html" "$log" && break; sleep 0.1; done
+    pid=$(viewer_pid) || { cat "$log"; echo "FAIL: no viewer to send SIG$sig"; exit 1; }
+    kill -s "$sig" "$pid"
+    wait $runner
+    cat "$log"
+    folder=$(find "$tmp/area" -mindepth 2 -maxdepth 2 -name "Smoke Book-*" -type d)
+    if [ "$sig" = KILL ]; then
+        [ -n "$folder" ] || { echo "FAIL: no folder left by kill -9 to clean"; exit 1; }
+        out=$(run "")
+        echo "$out"
+    fi
+    # (After a kill the user's folder itself was not made by the last viewer, so it stays.)
+    depth=1; [ "$sig" = KILL ] && depth=2
+    left=$(find "$tmp/area" -mindepth $depth | head -5)
+    [ -z "$left" ] || { echo "FAIL: left behind after SIG$sig: $left"; exit 1; }
+done
 echo PASS

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "bookviewer/runtime/exit_signals.h"
 #include "bookviewer/runtime/extraction.h"
 #include "bookviewer/runtime/instance_lock.h"
 #include "bookviewer/runtime/shortcut.h"
@@ -107,7 +111,7 @@ TEST(Extraction, FolderIsPrivateAndRemovedByCleanUp) {
     ExtractionFolder folder("My/Book", reg, tmp.Path());
     const std::string path = folder.Path();
     const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
-    ASSERT_EQ(path, user + "/My_Book/");
+    ASSERT_EQ(path, user + "/My_Book-" + InstanceKey("") + "/");
     struct stat st {};
     ASSERT_EQ(::stat(user.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -123,6 +127,136 @@ TEST(Extraction, FolderIsPrivateAndRemovedByCleanUp) {
     reg.AddFile(page);
     EXPECT_EQ(reg.CleanUp(), 0);
     EXPECT_EQ(CountEntries(tmp.Path()), 0);
+}
+
+// Two books with the same BookName and different instance names run side by
+// side: each has a folder of its own, and closing one leaves the other's pages.
+TEST(Extraction, BooksWithTheSameNameAndOtherInstancesKeepTheirOwnFolders) {
+    TempDir tmp;
+    TempRegistry regA, regB;
+    ExtractionFolder a("Book", regA, tmp.Path());
+    ExtractionFolder b("Book", regB, tmp.Path());
+    a.SetInstanceName("first");
+    b.SetInstanceName("second");
+    const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
+    ASSERT_EQ(a.Path(), user + "/Book-" + InstanceKey("first") + "/");
+    ASSERT_EQ(b.Path(), user + "/Book-" + InstanceKey("second") + "/");
+    EXPECT_EQ(a.FolderName(), "Book-" + InstanceKey("first"));
+    const std::string pageA = a.PathForFile("index.html");
+    const std::string pageB = b.PathForFile("index.html");
+    ASSERT_NE(pageA, pageB);
+    Spit(pageA, "first book");
+    Spit(pageB, "second book");
+    regA.AddFile(pageA);
+    regB.AddFile(pageB);
+    EXPECT_EQ(testing::Slurp(pageA), "first book");
+    regA.CleanUp();  // the first book closes
+    EXPECT_FALSE(Exists(pageA));
+    EXPECT_EQ(testing::Slurp(pageB), "second book");
+    EXPECT_EQ(regB.CleanUp(), 0);
+    EXPECT_EQ(CountEntries(user), 0);
+}
+
+// The folder is locked while its viewer runs: a second holder is refused and
+// does not touch the pages.
+TEST(Extraction, AFolderInUseIsRefused) {
+    TempDir tmp;
+    TempRegistry regA, regB;
+    ExtractionFolder a("Book", regA, tmp.Path());
+    a.SetInstanceName("same");
+    const std::string page = a.PathForFile("index.html");
+    ASSERT_NE(page, "");
+    Spit(page, "in use");
+    regA.AddFile(page);
+    {
+        ExtractionFolder b("Book", regB, tmp.Path());
+        b.SetInstanceName("same");
+        EXPECT_EQ(b.Path(), "");
+        EXPECT_NE(b.Error().find("in use"), std::string::npos) << b.Error();
+        regB.CleanUp();
+    }
+    EXPECT_EQ(testing::Slurp(page), "in use");
+    EXPECT_EQ(regA.CleanUp(), 0);
+}
+
+// A viewer that was killed leaves its folder behind with the lock free: the
+// next start of that book empties it before use, so that all of it goes at
+// exit, and a start of another book removes it as well.
+TEST(Extraction, AStaleFolderIsCleanedWhenItsLockIsFree) {
+    TempDir tmp;
+    const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
+    auto killedViewer = [&](const std::string& instance) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            TempRegistry reg;
+            ExtractionFolder f("Book", reg, tmp.Path());
+            f.SetInstanceName(instance);
+            const std::string p = f.PathForFile("sub/left.html");
+            if (p.empty()) std::_Exit(1);
+            Spit(p, "left behind");
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    };
+    killedViewer("one");
+    const std::string stale = user + "/Book-" + InstanceKey("one");
+    ASSERT_TRUE(Exists(stale + "/sub/left.html"));
+    {
+        TempRegistry reg;
+        ExtractionFolder f("Book", reg, tmp.Path());
+        f.SetInstanceName("one");
+        ASSERT_EQ(f.Path(), stale + "/");
+        EXPECT_FALSE(Exists(stale + "/sub"));
+        EXPECT_EQ(reg.CleanUp(), 0);
+    }
+    EXPECT_EQ(CountEntries(user), 0);
+
+    killedViewer("two");
+    ASSERT_TRUE(Exists(user + "/Book-" + InstanceKey("two") + "/sub/left.html"));
+    {
+        TempRegistry reg;
+        ExtractionFolder f("Other", reg, tmp.Path());
+        f.SetInstanceName("three");
+        ASSERT_NE(f.Path(), "");
+        EXPECT_FALSE(Exists(user + "/Book-" + InstanceKey("two")));
+        EXPECT_FALSE(Exists(user + "/Book-" + InstanceKey("two") + ".lock"));
+        EXPECT_EQ(reg.CleanUp(), 0);
+    }
+    EXPECT_EQ(CountEntries(user), 0);
+}
+
+// SIGTERM and SIGINT reach the main loop through the pipe; the loop cleans up
+// and the process still ends by the signal.
+TEST(ExitSignals, TheLoopCleansUpAndEndsByTheSignal) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        TempDir tmp;
+        const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            TempRegistry reg;
+            ExtractionFolder f("Book", reg, tmp.Path());
+            const std::string p = f.PathForFile("index.html");
+            if (p.empty() || !InstallExitSignals()) std::_Exit(1);
+            Spit(p, "page");
+            reg.AddFile(p);
+            ::kill(::getpid(), sig);  // handled: the process goes on
+            for (int i = 0; i < 500; ++i) {
+                if (const int got = TakeExitSignal(); got != 0) {
+                    reg.CleanUp();
+                    EndBySignal(got);
+                }
+                ::usleep(10000);
+            }
+            std::_Exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(CountEntries(tmp.Path()), 0) << sig;
+    }
 }
 
 TEST(Extraction, RefusesALinkOrSomeoneElsesFolder) {

@@ -23,6 +23,7 @@ namespace bv::viewer {
 namespace {
 
 using testing::Exists;
+using vm::platform::Answer;
 using testing::Slurp;
 using testing::Spit;
 
@@ -110,6 +111,57 @@ TEST_F(ScriptHost, BeforeTheWindowExistsValuesAreEmpty) {
     EXPECT_EQ(host->ResourceName(), std::string(kViewerName));
     EXPECT_EQ(host->CommandLine(), "--page intro.html");
     EXPECT_EQ(Var("ViewWidth") + Var("WindowLeft"), "00") << "window variables without a window";
+}
+
+// A script that loops forever keeps the window alive: events are pumped
+// between commands, and after each budget the reader is asked with a Yes/No
+// question whether to stop it; No goes on, Yes stops it, the viewer goes on.
+// A link clicked while events are pumped is not run as a script inside the
+// running one, and a window that starts closing ends the run.
+TEST_F(ScriptHost, ALoopingScriptPumpsEventsAndAsksTheReaderToStop) {
+    Attach();
+    Spit(dir / "next.html", "<p>next</p>");
+    Spit(dir / "forever.scr", "While(1)\nEndWhile()\n");
+    long pumps = 0;
+    bool closing = false;
+    std::vector<bool> nestedLinks;
+    interp->SetRunGuard(ViewerRunGuard(
+        fakes.services, [this] { return book.Settings.Title; },
+        [&] {
+            if (++pumps == 3) {
+                // The reader clicks a link that would close the window.
+                nestedLinks.push_back(view->OnBeforeNavigate("file:///b/!!Close()"));
+            }
+            return !closing;
+        },
+        2000, 100));
+    fakes.messages.Queue(Answer::No);
+    fakes.messages.Queue(Answer::Yes);
+    EXPECT_TRUE(view->OnBeforeNavigate("file:///b/!:forever.scr"));
+    ASSERT_EQ(fakes.messages.shown.size(), 2u) << ::testing::PrintToString(fakes.messages.Texts());
+    const vm::platform::Message& asked = fakes.messages.shown[0];
+    EXPECT_EQ(asked.caption, "Host Book");
+    EXPECT_EQ(asked.buttons, vm::platform::Buttons::YesNo);
+    EXPECT_EQ(asked.icon, vm::platform::Icon::Question);
+    EXPECT_NE(asked.text.find("(2000 commands so far)"), std::string::npos) << asked.text;
+    EXPECT_NE(fakes.messages.shown[1].text.find("(4000 commands so far)"), std::string::npos);
+    EXPECT_EQ(pumps, 40);
+    EXPECT_EQ(nestedLinks, std::vector<bool>{false});  // not run inside the loop
+    EXPECT_TRUE(window.calls.empty()) << window.calls.front();
+    EXPECT_FALSE(view->ScriptRunning);
+
+    // The window closes while the loop runs: the run ends at the next pump, without a question.
+    fakes.messages.shown.clear();
+    pumps = 0;
+    closing = true;
+    EXPECT_TRUE(view->OnBeforeNavigate("file:///b/!:forever.scr"));
+    EXPECT_EQ(pumps, 1);
+    EXPECT_TRUE(fakes.messages.shown.empty());
+
+    // The viewer goes on: the next link runs as before.
+    closing = false;
+    EXPECT_TRUE(view->OnBeforeNavigate("file:///b/!!Go('next.html')"));
+    EXPECT_EQ(browser.loaded.back(), "file://" + dir.Path() + "/next.html");
 }
 
 // A link that holds a command sequence runs through the navigation hook into

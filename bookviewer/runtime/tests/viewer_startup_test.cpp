@@ -95,7 +95,7 @@ TEST_F(Startup, RunsTheStepsInOrderAndPreparesThePages) {
     EXPECT_EQ(expanded, 0);  // no page asks for expansion
 
     const std::string folder = start.Folder().Path();
-    EXPECT_EQ(folder, UserArea() + "/Sample Book/");
+    EXPECT_EQ(folder, UserArea() + "/Sample Book-" + InstanceKey("sample-instance") + "/");
     EXPECT_EQ(start.Prepared().written, 4);
     EXPECT_EQ(Slurp(folder + "pics/logo.txt"), std::string(70000, 'l'));
     // The preferred name wins although the fallback comes first.
@@ -111,16 +111,15 @@ TEST_F(Startup, RunsTheStepsInOrderAndPreparesThePages) {
 TEST_F(Startup, ExpandsMarkedPagesAndSkipsPagesThatCannotBeWritten) {
     BookInput b = SampleBook();
     b.Pages[3].Entry.ExpandVariables = 1;
+    // A folder in the way of one page (made by an earlier page of the book):
+    // that page fails, the others are written.
+    b.Pages.insert(b.Pages.begin() + 2, Page("Index.HTML/part.txt", "part"));
     options.bookPath = WriteBookFile(files, b);
     std::vector<std::string> expanded;
     options.expandFile = [&](const std::string& p) { return expanded.push_back(p), true; };
-    // A folder in the way of one page: that page fails, the others are written.
-    ASSERT_EQ(::mkdir(UserArea().c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir((UserArea() + "/Sample Book").c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir((UserArea() + "/Sample Book/Index.HTML").c_str(), 0700), 0);
     ViewerStartup start(archive, book, registry, fakes.services, options);
     ASSERT_EQ(start.InitInstance(ui), StartupResult::Running);
-    EXPECT_EQ(start.Prepared().written, 3);
+    EXPECT_EQ(start.Prepared().written, 4);
     EXPECT_EQ(start.Prepared().failed, (std::vector<std::string>{"Index.HTML"}));
     EXPECT_EQ(book.HomePageName, "index.htm");  // the fallback, since the preferred page is missing
     EXPECT_EQ(expanded, (std::vector<std::string>{start.Folder().Path() + "about.html"}));
@@ -251,6 +250,43 @@ TEST_F(Startup, SecondStartOfTheSameBookActivatesTheFirst) {
     EXPECT_EQ(third.InitInstance(ui3), StartupResult::Running);
     registry3.CleanUp();
     registry.CleanUp();
+}
+
+// Two books with the same BookName and different instance names run at the
+// same time: each writes its pages into a folder of its own, and closing one
+// leaves the other's pages in place.
+TEST_F(Startup, BooksWithTheSameNameDoNotShareOrDeleteEachOthersPages) {
+    BookInput one = SampleBook();
+    one.Pages[3].Content = "<p>first book</p>";
+    options.bookPath = WriteBookFile(files, one);
+    ViewerStartup first(archive, book, registry, fakes.services, options);
+    ASSERT_EQ(first.InitInstance(ui), StartupResult::Running);
+
+    BookInput two = SampleBook();
+    two.InstanceName = "another-instance";
+    two.Pages[3].Content = "<p>second book</p>";
+    StartupOptions o2 = options;
+    o2.bookPath = WriteBookFile(files, two, "two");
+    BookArchive archive2;
+    ProjectContext book2;
+    TempRegistry registry2;
+    testing::FakeStartupUi ui2;
+    vm::platform::fake::FakeServices fakes2;
+    ViewerStartup second(archive2, book2, registry2, fakes2.services, o2);
+    ASSERT_EQ(second.InitInstance(ui2), StartupResult::Running)
+        << ::testing::PrintToString(fakes2.messages.Texts());
+
+    const std::string a = first.Folder().Path(), b = second.Folder().Path();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b, UserArea() + "/Sample Book-" + InstanceKey("another-instance") + "/");
+    EXPECT_EQ(Slurp(a + "about.html"), "<p>first book</p>");
+    EXPECT_EQ(Slurp(b + "about.html"), "<p>second book</p>");
+    registry.CleanUp();  // the first book closes
+    EXPECT_FALSE(Exists(a));
+    EXPECT_EQ(Slurp(b + "about.html"), "<p>second book</p>");
+    EXPECT_TRUE(Exists(book2.HomePagePath));
+    EXPECT_EQ(registry2.CleanUp(), 0);
+    EXPECT_FALSE(Exists(b));
 }
 
 TEST_F(Startup, ShortcutIsOfferedOnceAndRememberedAfterAnAnswer) {

@@ -762,8 +762,27 @@ void ViewerFrame::OnPollTimer(wxTimerEvent&) {
     }
 }
 
-void ViewerFrame::OnClose(wxCloseEvent&) {
+void ViewerFrame::ScriptEnded() {
+    if (scriptDepth_ > 0) --scriptDepth_;
+    if (scriptDepth_ == 0 && closeDeferred_ && !closing_) {
+        // Not from inside the handler whose run just ended: at the next turn of the loop.
+        CallAfter([this] {
+            if (closing_ || scriptDepth_ > 0) return;
+            closeDeferred_ = false;
+            Close(true);
+        });
+    }
+}
+
+void ViewerFrame::OnClose(wxCloseEvent& e) {
     if (closing_) return;
+    if (scriptDepth_ > 0) {
+        // A script runs below this event (events are pumped between its
+        // commands): the frame and its view stay until the run has ended.
+        closeDeferred_ = true;
+        if (e.CanVeto()) e.Veto();
+        return;
+    }
     closing_ = true;
     poll_.Stop();
     if (hooks_.closing) hooks_.closing();

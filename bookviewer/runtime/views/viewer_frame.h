@@ -124,6 +124,15 @@ class ViewerFrame : public wxFrame,
                                            const std::string& fileName, const std::string& filter,
                                            const std::string& defaultExt) override;
 
+    // A script run starts and ends (runs nest). While one runs the frame is
+    // not torn down: a close asked for meanwhile (the close box, a menu, a
+    // link clicked while events are pumped) waits until the outermost run
+    // has ended; the run itself ends at its next pump (see Closing).
+    void ScriptStarted() { ++scriptDepth_; }
+    void ScriptEnded();
+    // The frame is closing or a close waits for the running script.
+    bool Closing() const { return closing_ || closeDeferred_; }
+
   protected:
     // The status bar, named after its texts in the accessibility tree.
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
@@ -165,6 +174,8 @@ class ViewerFrame : public wxFrame,
     std::string title_;
     std::string findText_;
     bool closing_ = false;
+    int scriptDepth_ = 0;         // script runs in progress
+    bool closeDeferred_ = false;  // a close waits for the script runs to end
     int textLength_ = 0;  // toolbar length the buttons need with their labels
     std::map<int, std::pair<wxBitmap, wxBitmap>> toolIcons_;  // command -> lit and grey icon
     std::map<int, bool> toolLit_;                            // command -> lit icon shown
