@@ -117,4 +117,28 @@ for sig in TERM INT KILL; do
     left=$(find "$tmp/area" -mindepth $depth | head -5)
     [ -z "$left" ] || { echo "FAIL: left behind after SIG$sig: $left"; exit 1; }
 done
+# A start action that loops forever: the window goes on responding (the test
+# steps run), the reader is asked whether to stop the script, and the test
+# option's answer (the default, Yes) stops it.
+mkdir -p "$tmp/loop"
+cp "$tmp/pages/index.html" "$tmp/loop/"
+printf 'While(1)\nEndWhile()\n' >"$tmp/loop/forever.scr"
+cat >"$tmp/loop.ini" <<'INI'
+[book]
+BookName = Loop Book
+Title = Loop
+InstanceName = viewer-smoke-loop
+StartAction = "!:forever.scr"
+Root = loop
+[pages *.html]
+[pages *.scr]
+INI
+"$bookpack" build "$tmp/loop.ini" -o "$tmp/book" --viewer "$viewer" || { echo "FAIL: bookpack (loop)"; exit 1; }
+out=$(run "search:fox;about")
+rc=$?
+echo "$out"
+[ $rc -eq 0 ] || { echo "FAIL: the looping start action: exit status $rc"; exit 1; }
+grep -q "message: The book's script has been running for a long time" <<<"$out" ||
+    { echo "FAIL: the reader was not asked to stop the script"; exit 1; }
+grep -q "loaded .*_bookviewer_about.html" <<<"$out" || { echo "FAIL: the viewer did not go on"; exit 1; }
 echo PASS
