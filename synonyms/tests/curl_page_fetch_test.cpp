@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -196,6 +197,29 @@ TEST(CurlPageFetch, ReadingAPageEndsWithTheWait) {
             if (load.state != PageLoadState::TimedOut) return 1;
             if (load.error.empty()) return 2;
         }
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Without a wait limit a slow page is still read apart from the caller:
+// polls stay short, and Stop ends the reading and leaves no process behind.
+TEST(CurlPageFetch, StopEndsTheReadingOfASlowPage) {
+    std::string page;
+    for (int i = 0; i < 49000; ++i)
+        page += "<b id=" + std::to_string(i) + ">x";
+    LocalHttpServer server;
+    server.Add("/deep", Route{200, "text/html", page});
+    const std::string base = server.Base();
+    const int code = RunLimited(std::size_t{1} << 30, 4, [&] {
+        CurlPageFetchService fetch;
+        fetch.Navigate(base + "/deep", 0);
+        for (int i = 0; i < 50; ++i)
+            if (fetch.Poll()) return 1;
+        fetch.Stop();
+        if (!fetch.Poll() || fetch.Result().state != PageLoadState::Stopped) return 2;
+        int status = 0;
+        if (waitpid(-1, &status, WNOHANG) != -1 || errno != ECHILD) return 3;
         return 0;
     });
     EXPECT_EQ(code, 0);
