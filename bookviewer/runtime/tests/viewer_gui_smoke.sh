@@ -141,4 +141,17 @@ echo "$out"
 grep -q "message: The book's script has been running for a long time" <<<"$out" ||
     { echo "FAIL: the reader was not asked to stop the script"; exit 1; }
 grep -q "loaded .*_bookviewer_about.html" <<<"$out" || { echo "FAIL: the viewer did not go on"; exit 1; }
+
+# A looping script that closes the window: the close waits until the run has
+# ended (at its next pump), then the viewer ends as usual and leaves nothing.
+printf 'While(1)\n  Close()\nEndWhile()\n' >"$tmp/loop/forever.scr"
+"$bookpack" build "$tmp/loop.ini" -o "$tmp/book" --viewer "$viewer" || { echo "FAIL: bookpack (close)"; exit 1; }
+out=$(run "search:fox;about")
+rc=$?
+echo "$out"
+[ $rc -eq 0 ] || { echo "FAIL: closing from a looping script: exit status $rc"; exit 1; }
+grep -q "has been running for a long time" <<<"$out" && { echo "FAIL: the closing run was asked about"; exit 1; }
+grep -q "loaded .*_bookviewer_about.html" <<<"$out" && { echo "FAIL: the script did not close the window"; exit 1; }
+left=$(find "$tmp/area" -mindepth 2 | head -5)
+[ -z "$left" ] || { echo "FAIL: left behind after closing from a script: $left"; exit 1; }
 echo PASS
