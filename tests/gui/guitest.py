@@ -253,21 +253,9 @@ class Desktop:
     # -- what the X server shows -------------------------------------------
     def mapped_windows(self, pid=None):
         """Titles of the viewable top-level client windows (of pid, when given)."""
-        argv = ["xdotool", "search", "--all", "--onlyvisible"]
-        if pid:
-            argv += ["--pid", str(pid)]
-        argv += ["--name", ""]
-        ids = self.run_quiet(argv).split()
-        titles = []
-        for wid in ids:
-            info = self.run_quiet(["xwininfo", "-id", wid])
-            if "IsViewable" not in info:
-                continue
-            # Only windows the window manager manages (top-levels have WM_STATE).
-            if "WM_STATE" not in self.run_quiet(["xprop", "-id", wid, "WM_STATE"]):
-                continue
-            titles.append(self.run_quiet(["xdotool", "getwindowname", wid]).rstrip("\n"))
-        return titles
+        # Only windows the window manager manages (top-levels have WM_STATE).
+        return [c[1] for c in _x_windows(pid)
+                if "WM_STATE" in self.run_quiet(["xprop", "-id", c[0], "WM_STATE"])]
 
     def wait_windows(self, pred, what, pid=None, timeout=DEFAULT_TIMEOUT):
         """Waits until pred(list of mapped titles) holds; returns the titles."""
@@ -511,10 +499,12 @@ def _toplevel(a):
         node = parent
 
 
-def _x_windows(pid):
-    """The viewable X windows of a process: (id, title, x, y, width, height)."""
-    ids = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                          "--name", ""], capture_output=True, text=True).stdout.split()
+def _x_windows(pid=None):
+    """The viewable X windows (of a process, when given): (id, title, x, y, width, height)."""
+    argv = ["xdotool", "search", "--all", "--onlyvisible"]
+    if pid:
+        argv += ["--pid", str(pid)]
+    ids = subprocess.run(argv + ["--name", ""], capture_output=True, text=True).stdout.split()
     out = []
     for wid in ids:
         info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
