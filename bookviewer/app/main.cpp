@@ -34,7 +34,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 
-#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/archive/archive.h"
 #include "bookviewer/runtime/exit_signals.h"
 #include "bookviewer/runtime/frame_model.h"
 #include "bookviewer/runtime/generated_pages.h"

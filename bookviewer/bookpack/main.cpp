@@ -20,8 +20,8 @@
 #include <string>
 
 #include "bookviewer/bookpack/manifest.h"
-#include "bookviewer/runtime/archive.h"
-#include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/runtime/archive/archive.h"
+#include "bookviewer/runtime/archive/archive_writer.h"
 #include "bookviewer/script/console_run.h"
 #include "bookviewer/script/expander.h"
 #include "bookviewer/script/language.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/runtime/archive/archive_writer.h"
 
 namespace bookpack {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 #include "bookviewer/runtime/viewer_layout.h"
 #include "bookviewer/runtime/viewer_services.h"
 

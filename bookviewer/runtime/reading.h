@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 #include "bookviewer/runtime/search.h"
 #include "bookviewer/runtime/viewer_layout.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/archive/archive.h"
 #include "bookviewer/runtime/extraction.h"
 #include "bookviewer/runtime/instance_lock.h"
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 #include "bookviewer/runtime/shortcut.h"
 #include "bookviewer/runtime/temp_registry.h"
 #include "platform/services.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 #include "bookviewer/runtime/reading.h"
 #include "bookviewer/runtime/search.h"
 #include "bookviewer/runtime/temp_registry.h"

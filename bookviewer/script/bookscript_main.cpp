@@ -19,7 +19,7 @@
 #include <iostream>
 #include <string>
 
-#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/archive/archive.h"
 #include "bookviewer/script/console_run.h"
 #include "bookviewer/script/expander.h"
 #include "bookviewer/script/language.h"

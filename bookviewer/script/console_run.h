@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 #include "bookviewer/script/console_host.h"
 
 namespace bv::script {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 #include "bookviewer/script/host.h"
 
 namespace bv::script {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 #include "bookviewer/script/expander.h"
 #include "bookviewer/script/expression.h"
 #include "bookviewer/script/host.h"

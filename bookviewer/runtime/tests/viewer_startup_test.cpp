@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/runtime/archive/archive_writer.h"
 #include "bookviewer/runtime/generated_pages.h"
 #include "bookviewer/runtime/startup.h"
 #include "bookviewer/runtime/tests/viewer_fakes.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "bookviewer/runtime/archive.h"
-#include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/runtime/archive/archive.h"
+#include "bookviewer/runtime/archive/archive_writer.h"
 #include "bookviewer/script/console_host.h"
 #include "bookviewer/script/console_run.h"
 #include "bookviewer/script/expander.h"

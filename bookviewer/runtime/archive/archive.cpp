@@ -1,4 +1,4 @@
-#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/archive/archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bookviewer/runtime/codec.h"
+#include "bookviewer/runtime/archive/codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);

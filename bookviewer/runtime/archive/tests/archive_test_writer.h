@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 
 namespace bvtest {
 

@@ -1,4 +1,4 @@
-#include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/runtime/archive/archive_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/archive/archive.h"
 #include "common/fileio.h"
 
 namespace bv {

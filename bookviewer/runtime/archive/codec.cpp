@@ -1,4 +1,4 @@
-#include "bookviewer/runtime/codec.h"
+#include "bookviewer/runtime/archive/codec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "bookviewer/runtime/archive_format.h"
+#include "bookviewer/runtime/archive/archive_format.h"
 
 namespace bv {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the seed books of archive_load_fuzz with bookpack, so the fuzzer starts from real books
 # instead of guessing its way past the trailer.
-# Usage: bookviewer/runtime/fuzz/make_seeds.sh BOOKPACK
+# Usage: bookviewer/runtime/archive/fuzz/make_seeds.sh BOOKPACK
 # The fuzz target appends its input to the 17 bytes "\x7fELF stub program",
 # so each book is built on that base and stored without it.
 set -euo pipefail

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "archive_test_writer.h"
-#include "bookviewer/runtime/archive.h"
-#include "bookviewer/runtime/archive_writer.h"
+#include "bookviewer/runtime/archive/archive.h"
+#include "bookviewer/runtime/archive/archive_writer.h"
 #include "common/fileio.h"
 
 namespace {

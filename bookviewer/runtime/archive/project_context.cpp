@@ -1,4 +1,4 @@
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/project_context.h"
 
 namespace bv {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bookviewer/runtime/archive.h"
-#include "bookviewer/runtime/archive_writer.h"
-#include "bookviewer/runtime/codec.h"
+#include "bookviewer/runtime/archive/archive.h"
+#include "bookviewer/runtime/archive/archive_writer.h"
+#include "bookviewer/runtime/archive/codec.h"
 #include "common/fileio.h"
 
 namespace {

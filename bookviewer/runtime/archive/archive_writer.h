@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bookviewer/runtime/codec.h"
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/codec.h"
+#include "bookviewer/runtime/archive/project_context.h"
 
 namespace bv {
 

@@ -16,8 +16,8 @@
 #include <set>
 
 #include "archive_test_writer.h"
-#include "bookviewer/runtime/archive.h"
-#include "bookviewer/runtime/tests/archive_test_writer.h"
+#include "bookviewer/runtime/archive/archive.h"
+#include "bookviewer/runtime/archive/tests/archive_test_writer.h"
 #include "common/fileio.h"
 
 namespace {

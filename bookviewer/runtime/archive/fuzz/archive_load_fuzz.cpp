@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/archive/archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A private temporary folder, removed again when the fuzzer exits.

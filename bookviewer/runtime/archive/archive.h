@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "bookviewer/runtime/archive_format.h"
-#include "bookviewer/runtime/codec.h"
-#include "bookviewer/runtime/project_context.h"
+#include "bookviewer/runtime/archive/archive_format.h"
+#include "bookviewer/runtime/archive/codec.h"
+#include "bookviewer/runtime/archive/project_context.h"
 
 namespace bv {
 

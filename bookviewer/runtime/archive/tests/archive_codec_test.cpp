@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive_test_writer.h"
-#include "bookviewer/runtime/codec.h"
+#include "bookviewer/runtime/archive/codec.h"
 #include "common/fileio.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bookviewer/runtime/archive.h"
+#include "bookviewer/runtime/archive/archive.h"
 
 int main() {
     bv::BookArchive& archive = bv::SelfArchive();
