@@ -98,10 +98,17 @@ std::vector<std::string> SplitQuery(std::string_view query) {
     return words;
 }
 
+void UpperAsciiInPlace(std::string& s) {
+    // Branch-free so that the compiler turns the loop into vector code.
+    for (char& c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        c = static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26 ? 32 : 0));
+    }
+}
+
 std::string UpperAscii(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    UpperAsciiInPlace(out);
     return out;
 }
 
@@ -124,65 +131,98 @@ void ScoreText(std::string_view word, std::string_view text, bool doubleWeight, 
     *denominator += w;
 }
 
-int ScorePage(const std::vector<std::string>& words, std::string_view pageText,
-              const PageEntry& page, bool matchCase) {
-    if (pageText.empty() || words.empty()) return 0;
+namespace {
+
+// The score of a page whose texts and words are already in the case used for comparing.
+int ScoreCompared(const std::vector<std::string>& words, std::string_view text,
+                  std::string_view title, std::string_view desc, std::string_view keys) {
+    if (text.empty() || words.empty()) return 0;
     int64_t num = 0;
     int64_t den = 0;
-    if (matchCase) {
-        for (const std::string& w : words) {
-            ScoreText(w, pageText, false, &num, &den);
-            ScoreText(w, page.PageTitle, false, &num, &den);
-            ScoreText(w, page.Description, false, &num, &den);
-            ScoreText(w, page.Keywords, true, &num, &den);
-        }
-    } else {
-        const std::string text = UpperAscii(pageText);
-        const std::string title = UpperAscii(page.PageTitle);
-        const std::string desc = UpperAscii(page.Description);
-        const std::string keys = UpperAscii(page.Keywords);
-        for (const std::string& word : words) {
-            const std::string w = UpperAscii(word);
-            ScoreText(w, text, false, &num, &den);
-            ScoreText(w, title, false, &num, &den);
-            ScoreText(w, desc, false, &num, &den);
-            ScoreText(w, keys, true, &num, &den);
-        }
+    for (const std::string& w : words) {
+        ScoreText(w, text, false, &num, &den);
+        ScoreText(w, title, false, &num, &den);
+        ScoreText(w, desc, false, &num, &den);
+        ScoreText(w, keys, true, &num, &den);
     }
     if (den == 0) return 0;
     return static_cast<int>(std::clamp<int64_t>(num * 10 / den, 0, 10000));
 }
 
-std::string ReadPageText(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string buf(63999, '\0');
+// Reads the page text as ReadPageText does into buf, whose memory is reused
+// from page to page.
+void ReadPageTextInto(const std::string& path, std::string& buf) {
+    constexpr std::size_t kLimit = 63999;
+    buf.resize(kLimit);
     std::size_t got = 0;
-    while (got < buf.size()) {
-        const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        while (got < kLimit) {
+            const ssize_t n = ::read(fd, buf.data() + got, kLimit - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
     }
-    ::close(fd);
-    buf.resize(got);
-    const std::size_t zero = buf.find('\0');
-    if (zero != std::string::npos) buf.resize(zero);
+    const void* zero = std::memchr(buf.data(), '\0', got);
+    buf.resize(zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buf.data()) : got);
+}
+
+}  // namespace
+
+int ScorePage(const std::vector<std::string>& words, std::string_view pageText,
+              const PageEntry& page, bool matchCase) {
+    if (pageText.empty() || words.empty()) return 0;
+    if (matchCase)
+        return ScoreCompared(words, pageText, page.PageTitle, page.Description, page.Keywords);
+    std::vector<std::string> upper;
+    upper.reserve(words.size());
+    for (const std::string& w : words)
+        upper.push_back(UpperAscii(w));
+    return ScoreCompared(upper, UpperAscii(pageText), UpperAscii(page.PageTitle),
+                         UpperAscii(page.Description), UpperAscii(page.Keywords));
+}
+
+std::string ReadPageText(const std::string& path) {
+    std::string buf;
+    ReadPageTextInto(path, buf);
     return buf;
 }
 
 std::vector<ListItem> SearchPages(const std::vector<PageEntry>& pages, const std::string& folder,
                                   std::string_view query, bool matchCase,
                                   const ProgressStep& step) {
-    const std::vector<std::string> words = SplitQuery(query);
+    std::vector<std::string> words = SplitQuery(query);
+    if (!matchCase)
+        for (std::string& w : words)
+            UpperAsciiInPlace(w);
     std::vector<ListItem> items;
     const std::size_t total = pages.size() + 1;
+    // One buffer for the page text and three for the short texts, each
+    // folded in place: no copy of a page is made.
+    std::string text, title, desc, keys;
+    std::string path = folder;
     for (std::size_t k = 0; k < pages.size(); ++k) {
         if (step) step(static_cast<int>(100 * (k + 1) / total));
         const PageEntry& page = pages[k];
         if (page.Searchable == 0 || words.empty()) continue;
-        const std::string path = folder + page.FileName;
-        const int score = ScorePage(words, ReadPageText(path), page, matchCase);
+        path.resize(folder.size());
+        path += page.FileName;
+        ReadPageTextInto(path, text);
+        int score = 0;
+        if (matchCase) {
+            score = ScoreCompared(words, text, page.PageTitle, page.Description, page.Keywords);
+        } else if (!text.empty()) {
+            UpperAsciiInPlace(text);
+            title.assign(page.PageTitle);
+            UpperAsciiInPlace(title);
+            desc.assign(page.Description);
+            UpperAsciiInPlace(desc);
+            keys.assign(page.Keywords);
+            UpperAsciiInPlace(keys);
+            score = ScoreCompared(words, text, title, desc, keys);
+        }
         if (score > 0) items.push_back({page.PageTitle, page.Description, path, score, {}});
     }
     SortListItems(items);

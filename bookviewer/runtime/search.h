@@ -39,6 +39,8 @@ std::vector<std::string> SplitQuery(std::string_view query);
 
 // ASCII letters of s in upper case, other bytes unchanged.
 std::string UpperAscii(std::string_view s);
+// The same, in place.
+void UpperAsciiInPlace(std::string& s);
 
 // Adds one (word, text) pair's P × W to *numerator and W to *denominator.
 // c = word length clamped to 1..10, n = text length; an empty text adds

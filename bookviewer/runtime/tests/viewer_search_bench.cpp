@@ -1,10 +1,13 @@
 // Search speed: the book search over 1,000 page files of up to 64 KB for a
 // three-word query, beside a plain scan of the same bytes for the same words
-// (read each file, look for each word once) in the same run.
+// (read each file, look for each word once) in the same run; prints the
+// ratio of the two (CPU and wall time) at the end.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -76,6 +79,34 @@ void BM_PlainScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 
+// The console report, keeping the time per iteration of every benchmark for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            const double n = static_cast<double>(r.iterations);
+            cpu[r.benchmark_name()] = r.cpu_accumulated_time / n;
+            wall[r.benchmark_name()] = r.real_accumulated_time / n;
+        }
+    }
+    std::map<std::string, double> cpu, wall;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* search = "BM_BookSearch";
+    const char* scan = "BM_PlainScan";
+    if (reporter.cpu.count(search) && reporter.cpu.count(scan) && reporter.cpu[scan] > 0 &&
+        reporter.wall[scan] > 0)
+        std::printf("search / plain scan: %.2fx CPU, %.2fx wall\n",
+                    reporter.cpu[search] / reporter.cpu[scan],
+                    reporter.wall[search] / reporter.wall[scan]);
+    benchmark::Shutdown();
+    return 0;
+}
