@@ -544,6 +544,17 @@ bool BookArchive::ReadPage(const ProjectContext& context, std::size_t index, std
 bool BookArchive::ExtractPage(const ProjectContext& context, std::size_t index,
                               const std::string& folder, ExtractedPage* written) {
     if (written) *written = ExtractedPage{};
+    if (replaceByRename_ && batch_ == nullptr) {
+        vm::fileio::FileBatch own;
+        batch_ = &own;
+        bool ok = ExtractPage(context, index, folder, written);
+        batch_ = nullptr;
+        if (ok) {
+            const std::string why = own.Commit();
+            if (!why.empty()) ok = Fail(why);
+        }
+        return ok;
+    }
     uint64_t start = 0;
     if (!ReadStored(context, index, &start)) return false;
     const PageEntry& e = context.Pages[index];
@@ -575,94 +586,120 @@ bool BookArchive::ExtractPage(const ProjectContext& context, std::size_t index,
                     " times its size); the rest of its pages are not written");
     };
     if (!e.Compressed && static_cast<uint64_t>(e.StoredSize) > leftAllowed) return overAllowance();
-
-    // The file that receives the page's bytes: the target itself, or with
-    // replaceByRename_ a new temporary file beside it that is renamed over it.
-    std::string output = target;
-    if (replaceByRename_) {
-        const std::size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-        int outFd = MakeTempFile(dir, "", output);
-        if (outFd < 0) return Fail("cannot create a temporary file in " + dir + ": " + ErrnoText(errno));
-        ::close(outFd);
-    }
-    auto dropOutput = [&]() {
-        if (output != target) ::unlink(output.c_str());
+    const uint64_t limit = std::min(maxDecoded_, leftAllowed);
+    auto decodeFailed = [&](const std::string& reason) {
+        if (limit < maxDecoded_ && reason == "decoded data is larger than the allowed size")
+            return overAllowance();
+        return Fail(e.FileName + ": " + reason);
     };
 
-    std::string temp;
-    int fd;
+    // Compressed pages are decoded from the stored bytes held in memory:
+    // no file stands between the archive and the page.
     if (e.Compressed) {
-        fd = MakeTempFile(tempFolder_, "", temp);
-        if (fd < 0) {
-            dropOutput();
-            return Fail("cannot create a temporary file in " + tempFolder_ + ": " +
-                        ErrnoText(errno));
-        }
-    } else if (output != target) {
-        fd = ::open(output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            dropOutput();
-            return Fail("cannot create " + output + ": " + ErrnoText(errno));
-        }
-    } else {
-        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return Fail("cannot create " + target + ": " + ErrnoText(errno));
+        stored_.resize(static_cast<std::size_t>(e.StoredSize));
+        if (!source_->ReadAt(start, stored_.data(), stored_.size()))
+            return Fail(e.FileName + ": short read of page data");
+        ScrambleBytes(stored_.data(), stored_.size(), kDataKey);
     }
-    const std::string& firstFile = e.Compressed ? temp : output;
 
-    std::vector<char> chunk(kCopyChunk);
-    uint64_t left = static_cast<uint64_t>(e.StoredSize);
-    uint64_t at = start;
+    if (batch_ != nullptr) {
+        // The page is decoded in memory and handed to the batch, which writes
+        // it beside its name and renames it over the old file at Commit.
+        const std::string* bytes = &stored_;
+        if (e.Compressed) {
+            std::string reason;
+            if (!DecodeBytes(stored_, page_, &reason, limit)) return decodeFailed(reason);
+            bytes = &page_;
+        } else {
+            stored_.resize(static_cast<std::size_t>(e.StoredSize));
+            if (!source_->ReadAt(start, stored_.data(), stored_.size()))
+                return Fail(e.FileName + ": short read of page data");
+            ScrambleBytes(stored_.data(), stored_.size(), kDataKey);
+        }
+        const std::string added = batch_->Add(target, *bytes);
+        if (!added.empty()) return Fail(added);
+        written_ += bytes->size();
+        if (written) written->Path = target;
+        TrimBuffers();
+        return true;
+    }
+
+    // Straight into the target: a plain page private to the user, a decoded
+    // page with normal permissions.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          e.Compressed ? 0644 : 0600);
+    if (fd < 0) return Fail("cannot create " + target + ": " + ErrnoText(errno));
     bool ok = true;
     std::string failure;
-    while (left > 0) {
-        std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left, kCopyChunk));
-        if (!source_->ReadAt(at, chunk.data(), n)) {
-            ok = false;
-            failure = e.FileName + ": short read of page data";
-            break;
+    uint64_t produced = static_cast<uint64_t>(e.StoredSize);
+    if (e.Compressed) {
+        std::string reason;
+        if (!DecodeToFile(stored_, fd, &reason, limit, &produced)) {
+            ::close(fd);
+            ::unlink(target.c_str());
+            return decodeFailed(reason);
         }
-        ScrambleBytes(chunk.data(), n, kDataKey);
-        if (!WriteAll(fd, chunk.data(), n)) {
-            ok = false;
-            failure = "cannot write " + firstFile + ": " + ErrnoText(errno);
-            break;
+    } else {
+        std::vector<char> chunk(static_cast<std::size_t>(
+            std::min<uint64_t>(kCopyChunk, static_cast<uint64_t>(e.StoredSize))));
+        uint64_t left = static_cast<uint64_t>(e.StoredSize);
+        uint64_t at = start;
+        while (left > 0) {
+            const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left, kCopyChunk));
+            if (!source_->ReadAt(at, chunk.data(), n)) {
+                ok = false;
+                failure = e.FileName + ": short read of page data";
+                break;
+            }
+            ScrambleBytes(chunk.data(), n, kDataKey);
+            if (!WriteAll(fd, chunk.data(), n)) {
+                ok = false;
+                failure = "cannot write " + target + ": " + ErrnoText(errno);
+                break;
+            }
+            at += n;
+            left -= n;
         }
-        at += n;
-        left -= n;
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        failure = "cannot write " + firstFile + ": " + ErrnoText(errno);
+        failure = "cannot write " + target + ": " + ErrnoText(errno);
     }
     if (!ok) {
-        ::unlink(firstFile.c_str());
-        dropOutput();
+        ::unlink(target.c_str());
         return Fail(failure);
-    }
-    uint64_t produced = static_cast<uint64_t>(e.StoredSize);
-    if (e.Compressed) {
-        const uint64_t limit = std::min(maxDecoded_, leftAllowed);
-        bool decoded = Decompress(temp, output, &why, limit);
-        ::unlink(temp.c_str());
-        if (!decoded) {
-            dropOutput();
-            if (limit < maxDecoded_ && why == "decoded data is larger than the allowed size")
-                return overAllowance();
-            return Fail(e.FileName + ": " + why);
-        }
-        struct stat st {};
-        produced = ::stat(output.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-        if (output != target) ::chmod(output.c_str(), 0644);
-    }
-    if (output != target && ::rename(output.c_str(), target.c_str()) != 0) {
-        const int e2 = errno;
-        dropOutput();
-        return Fail("cannot replace " + target + ": " + ErrnoText(e2));
     }
     written_ += produced;
     if (written) written->Path = target;
+    TrimBuffers();
+    return true;
+}
+
+void BookArchive::TrimBuffers() {
+    // One large page should not keep its buffers for the rest of the book.
+    constexpr std::size_t kKeep = 4u << 20;
+    if (stored_.capacity() > kKeep) std::string().swap(stored_);
+    if (page_.capacity() > kKeep) std::string().swap(page_);
+}
+
+bool BookArchive::ReadSplash(const ArchiveTrailer& trailer, std::string& image) {
+    image.clear();
+    if (!trailer.HasSplash()) return true;
+    if (!source_) return Fail("no archive is open");
+    uint64_t size = source_->Size();
+    if (trailer.SplashOffset < 0 || trailer.SplashSize < 0 ||
+        static_cast<uint64_t>(trailer.SplashOffset) > size ||
+        static_cast<uint64_t>(trailer.SplashSize) > size - trailer.SplashOffset)
+        return Fail("the splash image lies outside the file");
+    std::string stored(static_cast<std::size_t>(trailer.SplashSize), '\0');
+    if (!source_->ReadAt(static_cast<uint64_t>(trailer.SplashOffset), stored.data(), stored.size()))
+        return Fail("short read of the splash image");
+    ScrambleBytes(stored, kDataKey);
+    std::string why;
+    if (!DecodeBytes(stored, image, &why, maxDecoded_)) {
+        image.clear();
+        return Fail("splash image: " + why);
+    }
     return true;
 }
 
@@ -680,32 +717,22 @@ bool BookArchive::ExtractSplash(const ArchiveTrailer& trailer, std::string& path
         return Fail("short read of the splash image");
     ScrambleBytes(image, kDataKey);
 
-    std::string first;
-    int fd = MakeTempFile(tempFolder_, "", first);
+    // Decoded from memory into one new temporary file named by the system.
+    std::string out;
+    const int fd = MakeTempFile(tempFolder_, ".bmp", out);
     if (fd < 0)
         return Fail("cannot create a temporary file in " + tempFolder_ + ": " + ErrnoText(errno));
-    bool ok = WriteAll(fd, image.data(), image.size());
-    int writeErrno = errno;
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        ::unlink(first.c_str());
-        return Fail("cannot write the splash image: " + ErrnoText(writeErrno));
-    }
-    std::string second;
-    int fd2 = MakeTempFile(tempFolder_, ".bmp", second);
-    if (fd2 < 0) {
-        ::unlink(first.c_str());
-        return Fail("cannot create a temporary file in " + tempFolder_ + ": " + ErrnoText(errno));
-    }
-    ::close(fd2);
     std::string why;
-    bool decoded = Decompress(first, second, &why, maxDecoded_);
-    ::unlink(first.c_str());
-    if (!decoded) {
-        ::unlink(second.c_str());
+    bool ok = DecodeToFile(image, fd, &why, maxDecoded_);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = "decoded data could not be written: " + ErrnoText(errno);
+    }
+    if (!ok) {
+        ::unlink(out.c_str());
         return Fail("splash image: " + why);
     }
-    path = second;
+    path = out;
     return true;
 }
 

@@ -52,6 +52,14 @@ bool CheckPageName(const std::string& fileName, std::string* relative, std::stri
 
 class ByteSource;
 
+}  // namespace bv
+
+namespace vm::fileio {
+class FileBatch;
+}  // namespace vm::fileio
+
+namespace bv {
+
 // An open book archive: a viewer executable (or any file, or bytes in
 // memory) with a book appended.
 class BookArchive {
@@ -92,11 +100,14 @@ class BookArchive {
     LoadFailure LastLoadFailure() const { return loadFailure_; }
 
     // Writes page index of context into folder (which must exist): the stored
-    // bytes are unscrambled and, for compressed pages, decoded through a
-    // temporary file. Subfolders named by the page are created inside folder.
-    // Refuses unsafe names (see CheckPageName). A plain page is created with
-    // owner-only permissions; a decoded page with normal ones. A failed page
-    // leaves no file behind. Returns success; *written says what was created.
+    // bytes are unscrambled and, for compressed pages, decoded from memory
+    // straight into the page's file (no file between). Subfolders named by
+    // the page are created inside folder. Refuses unsafe names (see
+    // CheckPageName). A plain page is created with owner-only permissions; a
+    // decoded page with normal ones. A failed page leaves no file behind.
+    // With a batch set (SetBatch) the page goes to the batch instead and
+    // replaces its file at the batch's Commit. Returns success; *written says
+    // what was created.
     bool ExtractPage(const ProjectContext& context, std::size_t index, const std::string& folder,
                      ExtractedPage* written = nullptr);
     // The content of page index as the viewer would write it, in memory.
@@ -105,6 +116,8 @@ class BookArchive {
     // Writes the decoded splash image to a new temporary file and returns its
     // path in path ("" when the book has none). Returns success.
     bool ExtractSplash(const ArchiveTrailer& trailer, std::string& path);
+    // The decoded splash image in memory ("" when the book has none).
+    bool ReadSplash(const ArchiveTrailer& trailer, std::string& image);
 
     // Folder for temporary files (default: TMPDIR or /tmp).
     void SetTempFolder(const std::string& folder) { tempFolder_ = folder; }
@@ -118,11 +131,15 @@ class BookArchive {
     void SetWriteAllowance(uint64_t bytes) { writeAllowance_ = bytes; }
     // Bytes ExtractPage has written since the book was loaded.
     uint64_t BytesWritten() const { return written_; }
-    // When on, ExtractPage writes each page to a temporary file in the
-    // target folder and renames it over the name: an old file of that name
-    // stays whole until the new one is complete, and a hard link already in
-    // the folder is replaced, never written through. The viewer writes into
-    // its own fresh folder and leaves this off.
+    // With a batch, ExtractPage adds each page to it instead of writing the
+    // file: written beside its name and renamed over it at the batch's
+    // Commit, so an old file of that name stays whole until the new one is
+    // complete and on disk, and a hard link already in the folder is
+    // replaced, never written through. The viewer writes into its own fresh
+    // folder and sets none (nullptr).
+    void SetBatch(vm::fileio::FileBatch* batch) { batch_ = batch; }
+    // When on (and no batch is set), each page goes through a batch of its
+    // own that is committed at once: replaced by rename, one sync per page.
     void SetReplaceByRename(bool on) { replaceByRename_ = on; }
 
     // One-line reason of the last failure.
@@ -132,6 +149,7 @@ class BookArchive {
     bool Fail(std::string reason);
     bool LoadFail(LoadFailure failure, std::string reason);
     bool ReadStored(const ProjectContext& context, std::size_t index, uint64_t* start);
+    void TrimBuffers();
 
     std::unique_ptr<ByteSource> source_;
     std::string path_;
@@ -140,7 +158,10 @@ class BookArchive {
     uint64_t maxDecoded_ = kDefaultMaxDecodedSize;
     uint64_t writeAllowance_ = UINT64_MAX;
     uint64_t written_ = 0;
+    vm::fileio::FileBatch* batch_ = nullptr;
     bool replaceByRename_ = false;
+    std::string stored_;  // stored bytes of the page being written (reused)
+    std::string page_;    // decoded page for a batch (reused)
     LoadFailure loadFailure_ = LoadFailure::None;
 };
 

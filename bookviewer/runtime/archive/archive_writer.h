@@ -1,8 +1,11 @@
 #pragma once
 // Writing a book archive: the authoring side used by bookpack and by tests
 // that need a real book. The archive is laid out after the viewer
-// executable as settings, page table, constants, page data, splash image and
-// trailer; reserved fields are stored as zero or empty.
+// executable as settings, page data, splash image, page table, constants and
+// trailer (the reader finds every section by the offsets in the trailer), so
+// that pages can be written out one by one as they are read and encoded and
+// the table that needs their offsets comes last. Reserved fields are stored
+// as zero or empty.
 
 #include <cstdint>
 #include <string>
@@ -16,8 +19,10 @@ namespace bv {
 // One page to store: its table entry (Offset and StoredSize are filled in by
 // the writer; Compressed decides whether the content is encoded) and content.
 struct BookPageInput {
-    PageEntry Entry;      // name, flags and texts of the page
-    std::string Content;  // the file's bytes as the viewer should write them
+    PageEntry Entry;         // name, flags and texts of the page
+    std::string Content;     // the file's bytes as the viewer should write them
+    std::string SourcePath;  // when set, the bytes are read from this file instead,
+                             // only when the page is written (Content is not used)
 };
 
 // Everything a book holds.
@@ -39,7 +44,10 @@ bool BuildArchive(const BookInput& book, uint64_t baseSize, std::string& archive
                   std::string* error = nullptr);
 
 // Writes base executable + archive to outPath through a temporary file in the
-// same folder and a rename, executable permissions. Returns success.
+// same folder, synced, renamed into place, executable permissions. Pages are
+// read (SourcePath), encoded and written one at a time, so memory stays flat
+// however many pages the book has. On failure outPath is untouched. Returns
+// success.
 bool WriteBook(const std::string& viewerPath, const BookInput& book, const std::string& outPath,
                std::string* error = nullptr);
 

@@ -490,6 +490,35 @@ bool DecodeBytes(std::string_view in, std::string& out, std::string* error, uint
     return true;
 }
 
+bool DecodeToFile(std::string_view in, int fd, std::string* error, uint64_t maxOutput,
+                  uint64_t* produced) {
+    BufferedFileWriter writer(fd);
+    uint64_t count = 0;
+    class CountingSink : public Sink {
+      public:
+        CountingSink(BufferedFileWriter& w, uint64_t& n) : w_(w), n_(n) {}
+        bool Put(const uint8_t* data, std::size_t size) override {
+            n_ += size;
+            return w_.Write(data, size);
+        }
+
+      private:
+        BufferedFileWriter& w_;
+        uint64_t& n_;
+    } sink(writer, count);
+    Decoder decoder(sink, maxOutput);
+    DecodeResult r = decoder.Run(reinterpret_cast<const uint8_t*>(in.data()), in.size());
+    if (r == DecodeResult::Ok && !writer.Flush()) r = DecodeResult::SinkFailed;
+    if (produced) *produced = count;
+    if (r == DecodeResult::Ok) return true;
+    if (error) {
+        *error = DecodeResultText(r);
+        if (r == DecodeResult::SinkFailed && writer.LastErrno() != 0)
+            *error += ": " + vm::fileio::ErrnoText(writer.LastErrno());
+    }
+    return false;
+}
+
 bool Decompress(const std::string& source, const std::string& target, std::string* error,
                 uint64_t maxOutput) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);

@@ -27,6 +27,13 @@ bool DecodeBytes(std::string_view in, std::string& out, std::string* error = nul
 bool Decompress(const std::string& source, const std::string& target, std::string* error = nullptr,
                 uint64_t maxOutput = kDefaultMaxDecodedSize);
 
+// Decodes a whole compressed stream held in memory into the open file fd at
+// its current position, through a 64 KB buffer, without any file between
+// (fd stays open). *produced (when given) receives the bytes written. Fails
+// with *error as DecodeBytes does, or when a write fails.
+bool DecodeToFile(std::string_view in, int fd, std::string* error = nullptr,
+                  uint64_t maxOutput = kDefaultMaxDecodedSize, uint64_t* produced = nullptr);
+
 // How hard the encoder looks for matches.
 enum class EncodeLevel {
     Fast,     // hash chains, short search, greedy with one step of lazy matching

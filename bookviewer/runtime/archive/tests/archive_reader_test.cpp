@@ -446,4 +446,54 @@ TEST_F(ArchiveReader, BooksFromTheWriterReadBack) {
     EXPECT_FALSE(bv::BuildArchive(none, 0, archive, &error));
 }
 
+// WriteBook reads the pages named by SourcePath only as it writes them, and
+// the book it writes on top of the base reads back like one built in memory;
+// a page file that cannot be read fails the build and leaves the old book.
+TEST_F(ArchiveReader, WriteBookStreamsPagesFromTheirFiles) {
+    const std::string base = (dir_ / "base").string();
+    Write(base, "#!base program bytes\n" + RandomBytes(70000, 9));
+    bv::BookInput in;
+    in.InstanceName = "streamed";
+    in.SplashBitmap = "BM" + RandomBytes(300, 2);
+    for (int i = 0; i < 5; ++i) {
+        const std::string source = (dir_ / ("src" + std::to_string(i))).string();
+        std::string content;
+        for (int k = 0; k < 10; ++k)
+            content += RandomBytes(1000 + 100 * i, unsigned(i));
+        Write(source, content);
+        bv::BookPageInput p;
+        p.Entry.FileName = "p" + std::to_string(i) + ".html";
+        p.Entry.Compressed = i % 2;
+        p.SourcePath = source;
+        in.Pages.push_back(p);
+    }
+    const std::string book = (dir_ / "book").string();
+    std::string error;
+    ASSERT_TRUE(bv::WriteBook(base, in, book, &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(book.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    const std::string bytes = vm::fileio::ReadFile(book).value_or("");
+    EXPECT_EQ(bytes.substr(0, 70021), vm::fileio::ReadFile(base).value_or("?"));
+    ASSERT_TRUE(archive_.Open(book) && archive_.LoadBook(context_)) << archive_.LastError();
+    ASSERT_EQ(context_.Pages.size(), 5u);
+    for (std::size_t i = 0; i < in.Pages.size(); ++i) {
+        std::string content;
+        ASSERT_TRUE(archive_.ReadPage(context_, i, content)) << archive_.LastError();
+        EXPECT_EQ(content, vm::fileio::ReadFile(in.Pages[i].SourcePath).value_or("?")) << i;
+    }
+    std::string splash;
+    ASSERT_TRUE(archive_.ReadSplash(context_.Trailer, splash));
+    EXPECT_EQ(splash, in.SplashBitmap);
+    archive_.Close();
+
+    bv::BookInput broken = in;
+    broken.Pages[3].SourcePath = (dir_ / "missing").string();
+    EXPECT_FALSE(bv::WriteBook(base, broken, book, &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_EQ(vm::fileio::ReadFile(book).value_or(""), bytes);
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find(".book.tmp"), std::string::npos);
+}
+
 }  // namespace
