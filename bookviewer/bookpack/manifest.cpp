@@ -10,6 +10,10 @@
 #include <optional>
 #include <set>
 
+#include <sys/stat.h>
+
+#include "bookviewer/runtime/booktext/contents.h"
+#include "bookviewer/runtime/booktext/titles.h"
 #include "common/fileio.h"
 
 namespace bookpack {
@@ -222,30 +226,6 @@ bool IsHtml(const std::string& name) {
     return ends(".html") || ends(".htm");
 }
 
-// The text of the first <title> element, blanks collapsed; "" when none.
-std::string HtmlTitle(const std::string& html) {
-    std::string l = Lower(html.substr(0, std::min<std::size_t>(html.size(), 65536)));
-    std::size_t open = l.find("<title");
-    if (open == std::string::npos) return "";
-    std::size_t gt = l.find('>', open);
-    if (gt == std::string::npos) return "";
-    std::size_t close = l.find("</title", gt);
-    if (close == std::string::npos) return "";
-    std::string raw = html.substr(gt + 1, close - gt - 1);
-    std::string out;
-    bool blank = false;
-    for (char c : raw) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
 bool ApplyPageKey(bv::PageEntry& e, bool& include, const std::string& key, const std::string& value,
                   std::string& why) {
     auto flag = [&](int32_t& target) {
@@ -285,6 +265,116 @@ std::string Join(const std::string& folder, const std::string& path) {
     if (fs::path(path).is_absolute() || folder.empty()) return path;
     return (fs::path(folder) / path).string();
 }
+
+// Lists the regular files below the page folder by relative path, following
+// symbolic links: a link's file is listed under the link's name, a link to a
+// folder is walked under the link's name. Links that leave the folder are
+// followed only when asked; dangling links and folder links that lead back
+// into a folder being walked are skipped. Each skipped link gives one
+// warning and counts.
+struct LinkWalker {
+    fs::path rootReal;         // the page folder with every link resolved
+    bool followOutside;        // follow links whose target lies outside rootReal
+    CollectReport& report;     // warnings and the count of skipped links
+    std::vector<std::string>& files;
+    std::vector<std::pair<dev_t, ino_t>> chain;  // the folders being walked, outermost first
+    std::string error;
+
+    // The most files a page folder may hold; links between folders can repeat
+    // a tree many times over without a loop.
+    static constexpr std::size_t kMaxFiles = 1000000;
+
+    void Skip(const std::string& name, const std::string& why) {
+        report.Warnings.push_back("skipped the link " + name + ": " + why);
+        ++report.SkippedLinks;
+    }
+
+    bool Inside(const fs::path& real) const {
+        const std::string r = rootReal.generic_string();
+        const std::string t = real.generic_string();
+        return t == r || (t.size() > r.size() && t.compare(0, r.size(), r) == 0 &&
+                          (r.back() == '/' || t[r.size()] == '/'));
+    }
+
+    bool Walk(const fs::path& dir, const std::string& rel) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0) {
+            error = "cannot read the folder " + dir.string();
+            return false;
+        }
+        chain.emplace_back(st.st_dev, st.st_ino);
+        std::error_code ec;
+        std::vector<fs::directory_entry> entries;
+        for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
+            entries.push_back(*it);
+        if (ec) {
+            error = "cannot list the folder " + dir.string() + ": " + ec.message();
+            return false;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                      return a.path().filename() < b.path().filename();
+                  });
+        for (const fs::directory_entry& e : entries) {
+            const std::string name = rel + e.path().filename().string();
+            const fs::file_status own = e.symlink_status(ec);
+            if (fs::is_symlink(own)) {
+                const std::string target = fs::read_symlink(e.path(), ec).string();
+                const fs::path real = fs::canonical(e.path(), ec);
+                if (ec) {
+                    Skip(name, ec.value() == ELOOP ? "it leads round in a loop of links (to " +
+                                                         target + ")"
+                                                   : "its target " + target + " does not exist");
+                    continue;
+                }
+                if (!followOutside && !Inside(real)) {
+                    Skip(name, "it leads outside the page folder, to " + real.string() +
+                                   " (FollowLinks = outside follows such links)");
+                    continue;
+                }
+                struct stat ts {};
+                if (::stat(real.c_str(), &ts) != 0) {
+                    Skip(name, "its target " + real.string() + " cannot be read");
+                    continue;
+                }
+                if (S_ISDIR(ts.st_mode)) {
+                    bool loop = false;
+                    for (const auto& [d, i] : chain)
+                        loop = loop || (d == ts.st_dev && i == ts.st_ino);
+                    if (loop) {
+                        Skip(name, "it leads back into a folder that holds it (" + target +
+                                       "), a loop");
+                        continue;
+                    }
+                    if (!Walk(e.path(), name + "/")) return false;
+                } else if (S_ISREG(ts.st_mode)) {
+                    if (!Add(name)) return false;
+                } else {
+                    Skip(name, "its target " + real.string() + " is not a file or folder");
+                }
+                continue;
+            }
+            if (fs::is_directory(own)) {
+                if (!Walk(e.path(), name + "/")) return false;
+            } else if (fs::is_regular_file(own)) {
+                if (!Add(name)) return false;
+            }
+        }
+        chain.pop_back();
+        return true;
+    }
+
+    bool Add(const std::string& name) {
+        if (files.size() >= kMaxFiles) {
+            error = "the page folder holds more than " + std::to_string(kMaxFiles) +
+                    " files (counting those reached through links)";
+            return false;
+        }
+        files.push_back(name);
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -418,6 +508,24 @@ bool ParseManifest(const std::string& text, const std::string& baseFolder, Manif
                     manifest.Remember = on != 0;
                     continue;
                 }
+                if (key == "Contents") {
+                    if (value.empty()) return fail("Contents needs a page name");
+                    manifest.Contents = value;
+                    continue;
+                }
+                if (key == "FollowLinks") {
+                    if (value == "outside")
+                        manifest.FollowOutsideLinks = true;
+                    else if (value == "inside")
+                        manifest.FollowOutsideLinks = false;
+                    else
+                        return fail("FollowLinks is inside or outside");
+                    continue;
+                }
+                if (key == "TitleStrip") {
+                    manifest.TitleStrip = value;
+                    continue;
+                }
                 if (key == "Compression") {
                     if (!ParseEncodeLevel(value, manifest.Level))
                         return fail("Compression is fast, normal or optimal");
@@ -482,7 +590,8 @@ bool ReadManifest(const std::string& path, Manifest& manifest, std::string& erro
     return true;
 }
 
-bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& error) {
+bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& error,
+                 CollectReport* report) {
     book = bv::BookInput{};
     book.Settings = manifest.Settings;
     book.ConstantsFlag = manifest.ConstantsFlag;
@@ -520,13 +629,15 @@ bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& err
         return false;
     }
     std::vector<std::string> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        if (it->is_regular_file(ec))
-            files.push_back(fs::relative(it->path(), root, ec).generic_string());
-    }
+    CollectReport ownReport;
+    LinkWalker walker{fs::canonical(root, ec), manifest.FollowOutsideLinks,
+                      report ? *report : ownReport, files, {}, {}};
     if (ec) {
-        error = "cannot list the page folder " + root + ": " + ec.message();
+        error = "cannot resolve the page folder " + root + ": " + ec.message();
+        return false;
+    }
+    if (!walker.Walk(root, "")) {
+        error = walker.error;
         return false;
     }
     std::sort(files.begin(), files.end());
@@ -560,8 +671,14 @@ bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& err
             return false;
         }
         page.Content = std::move(*content);
-        page.Entry.PageTitle = html ? HtmlTitle(page.Content) : "";
+        page.Entry.PageTitle = html ? bv::booktext::HtmlPageTitle(page.Content) : "";
+        if (!manifest.TitleStrip.empty())
+            page.Entry.PageTitle = bv::booktext::StripTitle(page.Entry.PageTitle, manifest.TitleStrip);
         if (page.Entry.PageTitle.empty()) page.Entry.PageTitle = f;
+        // The writer reads the page again when it stores it: the book's pages
+        // are never all held at once.
+        page.SourcePath = Join(root, f);
+        page.Content = std::string();
         for (const PageRule& rule : manifest.Rules) {
             if (!GlobMatch(rule.Pattern, f)) continue;
             for (const auto& [key, value] : rule.Keys) {
@@ -577,6 +694,19 @@ bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& err
     if (book.Pages.empty()) {
         error = "the manifest selects no pages (add a [pages PATTERN] block)";
         return false;
+    }
+    if (!manifest.Contents.empty()) {
+        // The contents page is named as the book stores it (relative to Root).
+        const std::string name = fs::path(manifest.Contents).lexically_normal().generic_string();
+        bool stored = false;
+        for (const bv::BookPageInput& p : book.Pages)
+            stored = stored || p.Entry.FileName == name;
+        if (!stored) {
+            error = "Contents names " + manifest.Contents +
+                    ", which is not one of the book's pages (it is relative to Root)";
+            return false;
+        }
+        bv::booktext::SetContentsPage(book.Constants, name);
     }
 
     if (!manifest.Splash.empty()) {

@@ -34,6 +34,9 @@ struct Manifest {
     int32_t ConstantsFlag = 0;  // stored constants flag
     bool Remember = true;       // the viewer may remember last page, text size and window place
     bv::EncodeLevel Level = bv::EncodeLevel::Optimal;  // compression effort
+    std::string Contents;            // the contents page, relative to Root ("" = none)
+    bool FollowOutsideLinks = false;  // FollowLinks = outside: links leaving Root are followed
+    std::string TitleStrip;          // tail removed from titles taken from <title> ("" = none)
     std::vector<PageRule> Rules;                       // page blocks in manifest order
     std::vector<bv::BookConstant> Constants;           // constants in manifest order
     std::string BaseFolder;                            // folder of the manifest file
@@ -51,10 +54,23 @@ bool ReadManifest(const std::string& path, Manifest& manifest, std::string& erro
 // one folder level, '**' crosses levels and "**/" also matches no folder.
 bool GlobMatch(const std::string& pattern, const std::string& path);
 
+// What CollectBook met on the way that did not stop it.
+struct CollectReport {
+    std::vector<std::string> Warnings;  // one line each, in the order met
+    int SkippedLinks = 0;               // symbolic links not followed
+};
+
 // Gathers the page files and the splash bitmap into a BookInput: files are
 // taken in the order of the first block that matches them (sorted within a
-// block), every matching block applies its keys in order. Fails with error.
-bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& error);
+// block), every matching block applies its keys in order. Symbolic links in
+// the page folder are followed when their target lies inside it (the file is
+// stored under the link's name), and when it lies outside only with
+// FollowOutsideLinks; a link that is not followed (outside, dangling, or a
+// folder link that leads back into its own path) gives a warning in report
+// and is counted. Titles of HTML pages without a PageTitle key come from
+// their <title>, decoded, with TitleStrip applied. Fails with error.
+bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& error,
+                 CollectReport* report = nullptr);
 
 // The settings as manifest lines ("Name = value"), in file order.
 std::vector<std::string> SettingsLines(const bv::BookSettings& settings);
