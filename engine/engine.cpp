@@ -120,31 +120,73 @@ std::string WithCapitalOf(std::string_view w, std::string result) {
     return result;
 }
 
+void Engine::SpinParsed(std::string_view w, const Alternatives& a, std::string& out) {
+    // SpinWord with the alternatives already split and trimmed: the same
+    // draws in the same order, the same result.
+    if (a.blank) {
+        out += w;
+        return;
+    }
+    const int d = config_.CustomizationDivisor();
+    const double r = numeric::RoundHalfEven(100.0 * rng.Next());
+    if (std::fmod(r, static_cast<double>(d)) != 0.0) {
+        out += w;
+        return;
+    }
+    const double bigK = static_cast<double>(a.candidates.size());
+    double k = numeric::RoundHalfEven(bigK * rng.Next());
+    if (k > bigK) k = bigK;
+    const auto i = static_cast<std::size_t>(k);
+    std::string result = i < a.candidates.size() ? a.candidates[i] : text::TrimSpaces(w);
+    if (result.empty()) {
+        out += w;
+        return;
+    }
+    out += WithCapitalOf(w, std::move(result));
+}
+
 std::string Engine::SpinTokens(const std::vector<std::string>& tokens, std::size_t count) {
     std::string out;
     // With the tidy step on, the pieces are kept apart until it has run.
     const bool tidy = config_.chkTidy.value;
     std::vector<SpunPiece> pieces;
     if (tidy) pieces.reserve(count);
-    auto put = [&](const std::string& token, const std::string& piece) {
-        if (tidy)
-            pieces.push_back({piece, piece != token});
-        else
-            out += piece;
-    };
-    // Alternatives read during this variant only, keyed by the token itself.
-    std::unordered_map<std::string, std::string> read;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& t = tokens[i];
-        if (!IsSpinnableWord(t)) {
-            put(t, t);
-        } else if (!readOncePerVariant) {
-            put(t, SpinWord(t, store_.Read(t)));
-        } else {
-            auto it = read.find(t);
-            if (it == read.end()) it = read.emplace(t, store_.Read(t)).first;
-            put(t, SpinWord(t, it->second));
+    std::string piece;
+    if (!readOncePerVariant) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& t = tokens[i];
+            piece = IsSpinnableWord(t) ? SpinWord(t, store_.Read(t)) : t;
+            if (tidy)
+                pieces.push_back({piece, piece != t});
+            else
+                out += piece;
         }
+    } else {
+        // Word files changed since the last variant are read again; the
+        // others keep their parsed alternatives. Each distinct token is
+        // judged once per variant (the settings cannot change within one).
+        store_.Refresh();
+        memo_.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& t = tokens[i];
+            auto it = memo_.find(t);
+            if (it == memo_.end())
+                it = memo_.emplace(t, IsSpinnableWord(t) ? &store_.Parsed(t) : nullptr).first;
+            if (!tidy) {
+                if (it->second)
+                    SpinParsed(t, *it->second, out);
+                else
+                    out += t;
+                continue;
+            }
+            piece.clear();
+            if (it->second)
+                SpinParsed(t, *it->second, piece);
+            else
+                piece = t;
+            pieces.push_back({piece, piece != t});
+        }
+        memo_.clear();
     }
     if (tidy) {
         TidyPieces(pieces);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/controls.h"
@@ -56,18 +57,23 @@ class Engine {
     std::vector<std::string> sContentWords;  // tokens of the contents of the last split
     bool bCancelled = true;                  // stop request of the token pass and lookup
     Random rng;                              // the one random generator
-    // Reads each distinct word's file once per variant instead of once per
-    // occurrence. A file changed between two variants still takes effect at
-    // the next variant; off, every occurrence reads its file again.
+    // Takes each word's alternatives from the word store's kept, parsed
+    // copies (read again when the file changed since the last variant)
+    // instead of reading the file at every occurrence. A file changed between
+    // two variants still takes effect at the next variant; off, every
+    // occurrence reads its file again.
     bool readOncePerVariant = true;
 
   private:
     std::string SpinTokens(const std::vector<std::string>& tokens, std::size_t count);
+    void SpinParsed(std::string_view w, const Alternatives& a, std::string& out);
 
     std::string appFolder_;
     const ConfigPage& config_;
     const platform::Services& services_;
     WordStore store_;
+    // Per variant: each distinct token's alternatives, or null when it is not spinnable.
+    std::unordered_map<std::string_view, const Alternatives*> memo_;
 };
 
 }  // namespace vm::engine

@@ -6,12 +6,14 @@
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <unordered_set>
 
 #include "common/appdir.h"
 #include "common/codepage.h"
 #include "common/fileio.h"
 #include "common/text.h"
 #include "engine/text_file.h"
+#include "platform/folder_watch.h"
 
 namespace fs = std::filesystem;
 
@@ -44,8 +46,27 @@ bool Exists(const std::string& path) {
 }
 }  // namespace
 
+Alternatives Alternatives::Parse(std::string_view text) {
+    Alternatives a;
+    a.blank = text.find_first_not_of(' ') == std::string_view::npos;
+    if (a.blank) return a;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t hit = text.find(',', pos);
+        a.candidates.push_back(
+            text::TrimSpaces(text.substr(pos, hit == std::string_view::npos ? hit : hit - pos)));
+        if (hit == std::string_view::npos) break;
+        pos = hit + 1;
+    }
+    return a;
+}
+
 WordStore::WordStore(std::string appFolder, std::function<bool(std::string_view)> isSpinnable)
-    : appFolder_(std::move(appFolder)), isSpinnable_(std::move(isSpinnable)) {}
+    : appFolder_(std::move(appFolder)),
+      isSpinnable_(std::move(isSpinnable)),
+      watch_(std::make_unique<platform::FolderWatch>()) {}
+
+WordStore::~WordStore() = default;
 
 std::string WordStore::DataFolder() const {
     return appdir::Join(appFolder_, "data");
@@ -103,10 +124,15 @@ bool WordStore::WordFileExists(std::string_view word) const {
 }
 
 std::string WordStore::Read(std::string_view word) const {
+    return ReadFrom(word, nullptr);
+}
+
+std::string WordStore::ReadFrom(std::string_view word, std::string* path) const {
     if (!NameProblem(word).empty()) return {};
     // The word's own name first (one open), the case-insensitive index only on a miss.
     const std::string fileName = codepage::ToAnsi(word) + ".dat";
     const std::string exact = DataFolder() + "/" + fileName;
+    if (path) *path = exact;
     int error = 0;
     if (const auto bytes = fileio::ReadFile(exact, &error)) return codepage::FromAnsi(*bytes);
     // A folder under the word's own name is no word file: look further, as
@@ -114,7 +140,55 @@ std::string WordStore::Read(std::string_view word) const {
     if (error != ENOENT && error != EISDIR) return ReadTextFile(exact);
     const std::string other = FindCaseInsensitive(fileName);
     if (other.empty()) return {};
+    if (path) *path = DataFolder() + "/" + other;
     return ReadTextFile(DataFolder() + "/" + other);
+}
+
+void WordStore::Refresh() const {
+    const std::string dir = DataFolder();
+    if (!watch_->Watching()) {
+        // Nothing kept can be trusted without a watch; start one if the
+        // folder is there now, before anything is read again.
+        kept_.clear();
+        anyPerVariant_ = false;
+        watch_->Start(dir);
+        return;
+    }
+    const platform::FolderWatch::Changes changes = watch_->Take();
+    if (changes.everything) {
+        kept_.clear();
+        anyPerVariant_ = false;
+        if (!watch_->Watching()) watch_->Start(dir);
+        return;
+    }
+    if (changes.names.empty() && !anyPerVariant_) return;
+    std::unordered_set<std::string> changed;
+    for (const std::string& name : changes.names)
+        changed.insert(text::ToUpper(codepage::FromAnsi(name)));
+    for (auto it = kept_.begin(); it != kept_.end();)
+        it = it->second.perVariant || changed.count(it->second.upperFileName) ? kept_.erase(it)
+                                                                              : std::next(it);
+    anyPerVariant_ = false;
+}
+
+void WordStore::Forget(const std::string& upperFileName) const {
+    for (auto it = kept_.begin(); it != kept_.end();)
+        it = it->second.upperFileName == upperFileName ? kept_.erase(it) : std::next(it);
+}
+
+const Alternatives& WordStore::Parsed(std::string_view word) const {
+    if (const auto it = kept_.find(word); it != kept_.end()) return it->second.alternatives;
+    Kept k;
+    std::string path;
+    k.alternatives = Alternatives::Parse(ReadFrom(word, &path));
+    k.upperFileName = text::ToUpper(codepage::FromAnsi(codepage::ToAnsi(word) + ".dat"));
+    // A link (symbolic or hard) lets the contents change through a path
+    // outside the watched folder: such a word is only kept for this variant.
+    struct stat st {};
+    k.perVariant = !watch_->Watching() || path.empty() ||
+                   (::lstat(path.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || st.st_nlink > 1));
+    anyPerVariant_ = anyPerVariant_ || k.perVariant;
+    return kept_.emplace(std::string(word), std::move(k)).first->second.alternatives;
 }
 
 void WordStore::Write(std::string_view word, const std::string& alternatives) const {
@@ -130,6 +204,7 @@ void WordStore::Write(std::string_view word, const std::string& alternatives) co
                             "': " + ec.message());
     }
     WriteTextFile(WordFilePath(word), alternatives);
+    Forget(text::ToUpper(codepage::FromAnsi(codepage::ToAnsi(word) + ".dat")));
 }
 
 std::vector<WordEntry> WordStore::List() const {

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "engine/text_file.h"
 #include "engine_fixture.h"
@@ -137,3 +140,167 @@ TEST_F(WordStoreTest, AFileAddedWithoutAFolderTimeChangeIsStillFound) {
     EXPECT_EQ(store().List().size(), 2u);
     EXPECT_EQ(store().Read("BROWN"), "rapid");
 }
+
+// The generator keeps each word's parsed alternatives between variants. What
+// it gives must never differ from reading every word file afresh: the same
+// variants for the same draws, and a word file changed by another program
+// between two variants takes effect at the next variant, whatever the way
+// it was changed.
+namespace {
+
+class WordCacheTest : public EngineFixture {
+  protected:
+    // Runs a shell command in another process and waits for it to end.
+    void OtherProgram(const std::string& command) {
+        const std::string full = "cd '" + dir.string() + "' && " + command;
+        ASSERT_EQ(std::system(full.c_str()), 0) << command;
+    }
+    // Forty occurrences of "quick": with the Maximum level a variant that
+    // holds none of the word's alternatives is out of reach for the fixed seed.
+    void SplitQuick() {
+        std::string contents;
+        for (int i = 0; i < 40; ++i)
+            contents += "quick ";
+        Split("Title", contents);
+    }
+};
+
+bool Holds(const std::string& text, const std::string& word) {
+    return text.find(word) != std::string::npos;
+}
+
+TEST_F(WordCacheTest, KeptAlternativesGiveTheVariantsOfFreshReads) {
+    WordFile("quick", "fast, , rapid ,  swift");
+    WordFile("Brown", "dark,tan, ");  // found without regard to case
+    WordFile("lazy", "   ");          // blank: the word stays, no draws
+    WordFile("jumps", "");
+    WordFile("over", "above,\nacross");
+    WordFile("apple", "pear");  // "a apple" for the tidy step
+    const std::string title = "The Quick brown fox ";
+    const std::string contents =
+        "The quick brown fox jumps over the lazy dog.\nQuick, BROWN and lazy; a apple over "
+        "\xE2\x80\x9Cquick\xE2\x80\x9D (brown) jumps! ";
+    for (const char* level : {"Maximum", "Level 2"}) {
+        for (const bool tidy : {false, true}) {
+            config->cmbCustomizationLevel.Select(level);
+            config->chkTidy.value = tidy;
+            vm::engine::Engine fresh(dir.string(), *config, fakes.services);
+            fresh.readOncePerVariant = false;
+            vm::engine::Engine kept(dir.string(), *config, fakes.services);
+            fresh.SplitArticle(title, contents);
+            kept.SplitArticle(title, contents);
+            for (int i = 0; i < 60; ++i) {
+                ASSERT_EQ(kept.GenerateTitle(), fresh.GenerateTitle()) << level << tidy << i;
+                ASSERT_EQ(kept.GenerateContents(), fresh.GenerateContents()) << level << tidy << i;
+            }
+            EXPECT_EQ(kept.rng.Draws(), fresh.rng.Draws());
+            EXPECT_GT(kept.rng.Draws(), 0u);
+        }
+    }
+}
+
+// Each way another program can change what "quick" reads as, run between
+// two variants: before it the variant holds `before`, after it `after` and
+// never `before` again.
+TEST_F(WordCacheTest, AChangeByAnotherProgramTakesEffectAtTheNextVariant) {
+    struct Case {
+        const char* what;
+        const char* setup;   // run before the first variant
+        const char* before;  // a word the first variant holds
+        const char* change;  // run between the two variants
+        const char* after;   // a word the second variant holds ("" for none but quick)
+        bool beforeGone = true;  // the second variant can no longer hold `before`
+    };
+    const Case cases[] = {
+        {"rewritten in place", "printf fast > data/quick.dat", "fast",
+         "printf rapid > data/quick.dat", "rapid"},
+        {"appended to", "printf fast > data/quick.dat", "fast", "printf ', swift' >> data/quick.dat",
+         "swift", false},
+        {"written and renamed over it", "printf fast > data/quick.dat", "fast",
+         "printf rapid > data/t.tmp && mv data/t.tmp data/quick.dat", "rapid"},
+        {"deleted", "printf fast > data/quick.dat", "fast", "rm data/quick.dat", ""},
+        {"emptied", "printf fast > data/quick.dat", "fast", ": > data/quick.dat", ""},
+        {"renamed away", "printf fast > data/quick.dat", "fast",
+         "mv data/quick.dat data/slow.dat", ""},
+        {"made where there was none", "printf x > data/other.dat", "", "printf rapid > data/quick.dat",
+         "rapid"},
+        {"made with other capitals", "printf x > data/other.dat", "", "printf rapid > data/Quick.dat",
+         "rapid"},
+        {"another case spelling sorts first", "printf fast > data/Quick.dat", "fast",
+         "printf rapid > data/QUICK.dat", "rapid"},
+        {"a folder put in its place, then a file under other capitals",
+         "printf fast > data/quick.dat", "fast",
+         "rm data/quick.dat && mkdir data/quick.dat && printf rapid > data/QUICK.dat", "rapid"},
+        {"read through a symbolic link whose target changes",
+         "printf fast > target && ln -s ../target data/quick.dat", "fast", "printf rapid > target",
+         "rapid"},
+        {"read through a hard link written elsewhere",
+         "printf fast > target && ln target data/quick.dat", "fast", "printf rapid > target",
+         "rapid"},
+        {"the data folder replaced", "printf fast > data/quick.dat", "fast",
+         "mv data old && mkdir data && printf rapid > data/quick.dat", "rapid"},
+        {"the data folder removed", "printf fast > data/quick.dat", "fast", "rm -r data", ""},
+        {"the application folder's data reached through a renamed parent",
+         "mkdir real && mv data real/data && ln -s real/data data && printf fast > data/quick.dat",
+         "fast", "mv real gone && mkdir -p real/data && printf rapid > real/data/quick.dat",
+         "rapid"},
+    };
+    config->cmbCustomizationLevel.Select("Maximum");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "data");
+        OtherProgram(c.setup);
+        vm::engine::Engine eng(dir.string(), *config, fakes.services);
+        std::string contents;
+        for (int i = 0; i < 40; ++i)
+            contents += "quick ";
+        eng.SplitArticle("Title ", contents);
+        const std::string first = eng.GenerateContents();
+        if (*c.before) EXPECT_TRUE(Holds(first, c.before)) << first;
+        const std::string again = eng.GenerateContents();  // kept alternatives
+        if (*c.before) EXPECT_TRUE(Holds(again, c.before)) << again;
+        OtherProgram(c.change);
+        const std::string second = eng.GenerateContents();
+        if (*c.before && c.beforeGone) EXPECT_FALSE(Holds(second, c.before)) << second;
+        if (*c.after)
+            EXPECT_TRUE(Holds(second, c.after)) << second;
+        else
+            EXPECT_EQ(second, contents);
+    }
+}
+
+// More changes than the kernel queues between two variants: the queue
+// overflows, the change to "quick" is among the events lost, and every kept
+// word is read again.
+TEST_F(WordCacheTest, AnOverflowingChangeQueueForgetsEverything) {
+    config->cmbCustomizationLevel.Select("Maximum");
+    WordFile("quick", "fast");
+    WordFile("a", "");
+    WordFile("b", "");
+    SplitQuick();
+    EXPECT_TRUE(Holds(engine->GenerateContents(), "fast"));
+    int queued = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+    // Alternating names, so the kernel cannot fold the events into one.
+    OtherProgram("/usr/bin/python3 -c \"import os\nfor i in range(" + std::to_string(queued) +
+                 "):\n os.utime('data/a.dat' if i % 2 else 'data/b.dat')\n"
+                 "open('data/quick.dat','w').write('rapid')\"");
+    const std::string second = engine->GenerateContents();
+    EXPECT_TRUE(Holds(second, "rapid")) << second;
+    EXPECT_FALSE(Holds(second, "fast")) << second;
+}
+
+// The store's own writes take effect at the next variant too.
+TEST_F(WordCacheTest, TheStoresOwnWriteTakesEffectAtTheNextVariant) {
+    config->cmbCustomizationLevel.Select("Maximum");
+    WordFile("quick", "fast");
+    SplitQuick();
+    EXPECT_TRUE(Holds(engine->GenerateContents(), "fast"));
+    engine->Store().Write("Quick", "rapid");
+    const std::string second = engine->GenerateContents();
+    EXPECT_TRUE(Holds(second, "rapid")) << second;
+    EXPECT_FALSE(Holds(second, "fast")) << second;
+}
+
+}  // namespace
