@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "bookviewer/runtime/instance_lock.h"
+#include "common/fileio.h"
 
 namespace bv::viewer {
 
@@ -234,6 +237,364 @@ std::string ExtractionFolder::PathForFile(const std::string& fileName) {
         start = slash + 1;
     }
     return base + rel;
+}
+
+}  // namespace bv::viewer
+
+namespace bv::viewer {
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EndsWithNoCase(const std::string& s, std::string_view tail) {
+    if (s.size() < tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (LowerAscii(s[s.size() - tail.size() + i]) != tail[i]) return false;
+    return true;
+}
+
+std::string PercentDecoded(std::string_view s) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        c = LowerAscii(c);
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 &&
+            hex(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// A reference as a file name relative to the book's folder, or "".
+std::string ResolveReference(std::string_view value, const std::string& pageDir) {
+    while (!value.empty() && IsSpace(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && IsSpace(value.back()))
+        value.remove_suffix(1);
+    const std::size_t cut = value.find_first_of("#?");
+    if (cut != std::string_view::npos) value = value.substr(0, cut);
+    if (value.empty() || value.front() == '/' || value.front() == '\\') return {};
+    const std::size_t colon = value.find(':');
+    if (colon != std::string_view::npos && value.find('/') > colon) return {};  // a scheme
+    const std::string name = PercentDecoded(value);
+    std::vector<std::string> parts;
+    std::string joined = pageDir + name;
+    for (char& c : joined)
+        if (c == '\\') c = '/';
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        std::size_t end = joined.find('/', start);
+        if (end == std::string::npos) end = joined.size();
+        const std::string part = joined.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return {};
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+PageWriter* g_pageWriter = nullptr;
+std::mutex g_pageWriterMutex;
+
+}  // namespace
+
+std::vector<std::string> ReferencedFiles(std::string_view html, const std::string& pageName) {
+    std::vector<std::string> out;
+    const std::size_t slash = pageName.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : pageName.substr(0, slash + 1);
+    auto add = [&](std::string_view value) {
+        std::string name = ResolveReference(value, dir);
+        if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(std::move(name));
+    };
+    // url(...) anywhere (style sheets, style attributes and elements).
+    for (std::size_t at = 0; (at = html.find("url(", at)) != std::string_view::npos;) {
+        at += 4;
+        std::size_t end = html.find(')', at);
+        if (end == std::string_view::npos) break;
+        std::string_view v = html.substr(at, end - at);
+        while (!v.empty() && IsSpace(v.front()))
+            v.remove_prefix(1);
+        if (!v.empty() && (v.front() == '"' || v.front() == '\'')) {
+            const char q = v.front();
+            v.remove_prefix(1);
+            const std::size_t close = v.find(q);
+            if (close != std::string_view::npos) v = v.substr(0, close);
+        } else if (v.size() >= 6 && v.substr(0, 6) == "&quot;") {
+            v.remove_prefix(6);
+            const std::size_t close = v.find("&quot;");
+            if (close != std::string_view::npos) v = v.substr(0, close);
+        }
+        add(v);
+        at = end;
+    }
+    // src, href (but not of links a reader follows), background and data
+    // attributes of tags: what the page loads to show itself.
+    for (std::size_t at = 0; (at = html.find('<', at)) != std::string_view::npos;) {
+        ++at;
+        std::size_t nameEnd = at;
+        while (nameEnd < html.size() && !IsSpace(html[nameEnd]) && html[nameEnd] != '>' &&
+               html[nameEnd] != '/')
+            ++nameEnd;
+        std::string tag;
+        for (std::size_t i = at; i < nameEnd; ++i)
+            tag += LowerAscii(html[i]);
+        if (tag.empty() || tag[0] == '!' || tag[0] == '?') continue;
+        const bool navigation = tag == "a" || tag == "area" || tag == "form";
+        std::size_t i = nameEnd;
+        while (i < html.size() && html[i] != '>') {
+            while (i < html.size() && (IsSpace(html[i]) || html[i] == '/'))
+                ++i;
+            std::size_t keyStart = i;
+            while (i < html.size() && !IsSpace(html[i]) && html[i] != '=' && html[i] != '>')
+                ++i;
+            std::string key;
+            for (std::size_t k = keyStart; k < i; ++k)
+                key += LowerAscii(html[k]);
+            while (i < html.size() && IsSpace(html[i]))
+                ++i;
+            if (i >= html.size() || html[i] != '=') {
+                if (i == keyStart) ++i;  // a stray character
+                continue;
+            }
+            ++i;
+            while (i < html.size() && IsSpace(html[i]))
+                ++i;
+            std::string_view value;
+            if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
+                const char q = html[i++];
+                const std::size_t close = html.find(q, i);
+                const std::size_t end = close == std::string_view::npos ? html.size() : close;
+                value = html.substr(i, end - i);
+                i = end + 1;
+            } else {
+                const std::size_t start = i;
+                while (i < html.size() && !IsSpace(html[i]) && html[i] != '>')
+                    ++i;
+                value = html.substr(start, i - start);
+            }
+            if (key == "src" || key == "background" || key == "data" ||
+                (key == "href" && !navigation))
+                add(value);
+        }
+        at = i;
+    }
+    return out;
+}
+
+PageWriter::PageWriter(BookArchive& archive, const ProjectContext& book, std::string folder,
+                       TempRegistry& registry)
+    : archive_(archive),
+      book_(book),
+      folder_(std::move(folder)),
+      registry_(registry),
+      state_(book.Pages.size(), Pending) {
+    for (std::size_t i = 0; i < book_.Pages.size(); ++i) {
+        const std::string name = SafeRelativeName(book_.Pages[i].FileName);
+        if (!name.empty()) byName_[name] = i;
+    }
+    // A page whose file a later page of the same name replaces is never
+    // written: the later one is, as writing them all in order would leave it.
+    for (std::size_t i = 0; i < book_.Pages.size(); ++i) {
+        const std::string name = SafeRelativeName(book_.Pages[i].FileName);
+        if (!name.empty() && byName_[name] != i) {
+            state_[i] = Done;
+            ++settled_;
+            ++written_;
+        }
+    }
+}
+
+PageWriter::~PageWriter() {
+    Stop();
+}
+
+bool PageWriter::WriteLocked(std::size_t index, std::unique_lock<std::mutex>& lock) {
+    state_[index] = Writing;
+    lock.unlock();
+    if (beforeEach_) beforeEach_(index);
+    ExtractedPage written;
+    const bool ok = archive_.ExtractPage(book_, index, folder_, &written);
+    for (const std::string& f : written.CreatedFolders)
+        registry_.AddFolder(f);
+    if (!written.Path.empty()) registry_.AddFile(written.Path);
+    lock.lock();
+    state_[index] = ok ? Done : Failure;
+    ++settled_;
+    if (ok) ++written_;
+    changed_.notify_all();
+    return ok;
+}
+
+bool PageWriter::WriteNow(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (index >= state_.size()) return false;
+    if (state_[index] == Pending) return WriteLocked(index, lock);
+    return WaitForIndex(index, lock);
+}
+
+void PageWriter::Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (worker_.joinable() || stop_) return;
+    if (settled_ == state_.size()) return;
+    worker_ = std::thread([this] { Run(); });
+}
+
+void PageWriter::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        std::size_t pick = state_.size();
+        while (!urgent_.empty() && pick == state_.size()) {
+            if (state_[urgent_.front()] == Pending) pick = urgent_.front();
+            urgent_.pop_front();
+        }
+        while (pick == state_.size() && next_ < state_.size()) {
+            if (state_[next_] == Pending) pick = next_;
+            ++next_;
+        }
+        if (pick == state_.size()) break;
+        WriteLocked(pick, lock);
+    }
+    changed_.notify_all();
+}
+
+bool PageWriter::WaitForIndex(std::size_t index, std::unique_lock<std::mutex>& lock) {
+    if (state_[index] == Pending) {
+        if (stop_) return false;  // the worker may still be using the archive
+        if (!worker_.joinable()) return WriteLocked(index, lock);
+        urgent_.push_front(index);
+        changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return state_[index] == Done || state_[index] == Failure || stop_; });
+    return state_[index] == Done;
+}
+
+int PageWriter::PageIndex(const std::string& relative) const {
+    const auto it = byName_.find(SafeRelativeName(relative));
+    return it == byName_.end() ? -1 : static_cast<int>(it->second);
+}
+
+bool PageWriter::WaitForFile(const std::string& path) {
+    std::string p = path;
+    if (p.rfind("file://", 0) == 0) p = PercentDecoded(p.substr(7));
+    const std::size_t cut = p.find_first_of("#?");
+    if (cut != std::string::npos) p.resize(cut);
+    if (p.size() <= folder_.size() || p.compare(0, folder_.size(), folder_) != 0) return true;
+    // The page, then the files it loads to show itself (and theirs, two levels).
+    std::vector<std::string> wanted = {p.substr(folder_.size())};
+    bool ok = true;
+    for (int level = 0; level < 3 && !wanted.empty(); ++level) {
+        std::vector<std::string> next;
+        for (const std::string& name : wanted) {
+            const int index = PageIndex(name);
+            if (index < 0) continue;
+            bool done;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                done = WaitForIndex(static_cast<std::size_t>(index), lock);
+            }
+            if (level == 0) ok = done;
+            if (!done || level == 2) continue;
+            if (!EndsWithNoCase(name, ".htm") && !EndsWithNoCase(name, ".html") &&
+                !EndsWithNoCase(name, ".css"))
+                continue;
+            const std::optional<std::string> text = vm::fileio::ReadFile(folder_ + name);
+            if (!text) continue;
+            for (std::string& r : ReferencedFiles(*text, name))
+                next.push_back(std::move(r));
+        }
+        wanted = std::move(next);
+    }
+    return ok;
+}
+
+void PageWriter::WaitForAll() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stop_) return;
+    if (!worker_.joinable()) {
+        for (std::size_t i = 0; i < state_.size(); ++i)
+            if (state_[i] == Pending) WriteLocked(i, lock);
+        return;
+    }
+    changed_.wait(lock, [&] { return settled_ == state_.size() || stop_; });
+}
+
+void PageWriter::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        changed_.notify_all();
+    }
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+bool PageWriter::Finished() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settled_ == state_.size();
+}
+
+int PageWriter::Written() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return written_;
+}
+
+std::vector<std::string> PageWriter::Failed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < state_.size(); ++i)
+        if (state_[i] == Failure) out.push_back(book_.Pages[i].FileName);
+    return out;
+}
+
+std::size_t PageWriter::Asked() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return urgent_.size();
+}
+
+bool PageWriter::IsWritten(std::size_t index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index < state_.size() && state_[index] == Done;
+}
+
+PageWriter* ThePageWriter() {
+    std::lock_guard<std::mutex> lock(g_pageWriterMutex);
+    return g_pageWriter;
+}
+
+void SetThePageWriter(PageWriter* writer) {
+    std::lock_guard<std::mutex> lock(g_pageWriterMutex);
+    g_pageWriter = writer;
+}
+
+void WaitForAllPages() {
+    if (PageWriter* w = ThePageWriter()) w->WaitForAll();
+}
+
+void WaitForPageFile(const std::string& path) {
+    if (PageWriter* w = ThePageWriter()) w->WaitForFile(path);
 }
 
 }  // namespace bv::viewer

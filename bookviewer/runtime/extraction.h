@@ -16,8 +16,17 @@
 // killed; it is emptied before use, and the stale folders of other books are
 // removed when a viewer starts.
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
+#include "bookviewer/runtime/archive/archive.h"
 #include "bookviewer/runtime/temp_registry.h"
 
 namespace bv::viewer {
@@ -90,5 +99,91 @@ class ExtractionFolder {
     bool tried_ = false;
     bool userTried_ = false;
 };
+
+// The relative file names an HTML page refers to through src, href and
+// url(...) values that name files (no scheme, no leading '/'), resolved
+// against the folder of pageName; fragments and queries are dropped.
+std::vector<std::string> ReferencedFiles(std::string_view html, const std::string& pageName);
+
+// Writes the book's pages into the extraction folder: some at once on the
+// calling thread (the home page and what it needs), the rest on a worker
+// thread while the window shows the first page. A page someone needs (a link
+// followed, a search) is asked for with WaitForFile or WaitForAll: a page
+// asked for goes before the others, and the caller waits for that page only.
+// The archive is used by the worker alone once Start was called.
+class PageWriter {
+  public:
+    // Writes the pages of book (loaded from archive) into folder (ending in
+    // '/'), recording every file and folder with registry.
+    PageWriter(BookArchive& archive, const ProjectContext& book, std::string folder,
+               TempRegistry& registry);
+    // Stops the worker.
+    ~PageWriter();
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+
+    // Writes page index now, on this thread; true when it was written. A
+    // page whose file a later page of the same name replaces is not written
+    // (the later one is) and counts as written.
+    bool WriteNow(std::size_t index);
+    // Starts writing the remaining pages in table order on a worker thread.
+    void Start();
+    // When path (a file path or file: address, "#..." and "?..." ignored)
+    // names a page of the book inside the folder, waits until that page and
+    // the files it refers to are written (or failed); other paths return at
+    // once. Returns false when the page could not be written.
+    bool WaitForFile(const std::string& path);
+    // Waits until every page is written or failed.
+    void WaitForAll();
+    // Stops the worker after the page it is writing and waits for it; pages
+    // not written by then are not written.
+    void Stop();
+    // True once every page has been written or has failed.
+    bool Finished() const;
+    // Pages written, and the file names of the pages that failed (so far).
+    int Written() const;
+    std::vector<std::string> Failed() const;
+    // Whether page index has been written.
+    bool IsWritten(std::size_t index) const;
+    // The page index for a relative file name (-1 when the book has none).
+    int PageIndex(const std::string& relative) const;
+    // Called on the writing thread before each page is written (tests).
+    void SetBeforeEachPage(std::function<void(std::size_t)> hook) { beforeEach_ = std::move(hook); }
+    // Pages asked for and not yet taken up by the worker.
+    std::size_t Asked() const;
+
+  private:
+    enum State : uint8_t { Pending, Writing, Done, Failure };
+    bool WriteLocked(std::size_t index, std::unique_lock<std::mutex>& lock);
+    void Run();
+    bool WaitForIndex(std::size_t index, std::unique_lock<std::mutex>& lock);
+
+    BookArchive& archive_;
+    const ProjectContext& book_;
+    std::string folder_;
+    TempRegistry& registry_;
+    std::unordered_map<std::string, std::size_t> byName_;  // relative name -> last page of it
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<State> state_;
+    std::deque<std::size_t> urgent_;
+    std::size_t next_ = 0;
+    std::size_t settled_ = 0;
+    int written_ = 0;
+    bool stop_ = false;
+    std::function<void(std::size_t)> beforeEach_;
+    std::thread worker_;
+};
+
+// The page writer of the running viewer, for the code that needs pages on
+// disk (search, links, scripts); nullptr when none runs.
+PageWriter* ThePageWriter();
+// Sets the running viewer's page writer (nullptr when it goes).
+void SetThePageWriter(PageWriter* writer);
+// Waits for every page of the running viewer (at once when none is written
+// in the background).
+void WaitForAllPages();
+// Waits for the page at path of the running viewer (see WaitForFile).
+void WaitForPageFile(const std::string& path);
 
 }  // namespace bv::viewer

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "bookviewer/runtime/generated_pages.h"
+#include "bookviewer/script/language.h"
 #include "platform/message_service.h"
 #include "platform/program_service.h"
 
@@ -49,7 +50,8 @@ int ChooseHomePage(const std::vector<PageEntry>& pages) {
 
 PreparedPages PreparePages(BookArchive& archive, ProjectContext& book, ExtractionFolder& folder,
                            TempRegistry& registry, const std::string& resourceBase,
-                           const std::function<bool(const std::string&)>& expandFile) {
+                           const std::function<bool(const std::string&)>& expandFile,
+                           std::unique_ptr<PageWriter>* background) {
     PreparedPages result;
     const std::string base = folder.Path();
     book.HomePagePath.clear();
@@ -59,34 +61,64 @@ PreparedPages PreparePages(BookArchive& archive, ProjectContext& book, Extractio
             result.failed.push_back(p.FileName);
         return result;
     }
-    std::vector<bool> ok(book.Pages.size(), false);
-    for (std::size_t i = 0; i < book.Pages.size(); ++i) {
-        ExtractedPage written;
-        const bool done = archive.ExtractPage(book, i, base, &written);
-        for (const std::string& f : written.CreatedFolders)
-            registry.AddFolder(f);
-        if (!written.Path.empty()) registry.AddFile(written.Path);
-        if (!done) {
-            result.failed.push_back(book.Pages[i].FileName);
-            continue;
+    auto writer = std::make_unique<PageWriter>(archive, book, base, registry);
+    PageWriter& w = *writer;
+    // Pages marked for expansion are expanded here, on this thread, as soon
+    // as they are written.
+    auto write = [&](std::size_t i) {
+        if (w.IsWritten(i)) return true;
+        const bool ok = w.WriteNow(i);
+        if (ok && book.Pages[i].ExpandVariables != 0 && expandFile)
+            expandFile(base + SafeRelativeName(book.Pages[i].FileName));
+        return ok;
+    };
+    if (background == nullptr) {
+        for (std::size_t i = 0; i < book.Pages.size(); ++i)
+            write(i);
+    } else {
+        // What the first page needs before it is shown: the pages marked for
+        // expansion (the script library runs on this thread), the plug-ins
+        // (loaded next) and the book's own decoration images; the home page
+        // and the files it loads follow below. The rest is written by the
+        // worker while the window comes up.
+        const std::string deco = std::string(kDefaultResourceFolder) + kDecorationFile;
+        const std::string badge = std::string(kDefaultResourceFolder) + kBadgeFile;
+        for (std::size_t i = 0; i < book.Pages.size(); ++i) {
+            const std::string name = SafeRelativeName(book.Pages[i].FileName);
+            const bool plugin = name.find('/') == std::string::npos &&
+                                name.size() > bv::script::lang::kPluginSuffix.size() &&
+                                name.compare(name.size() - bv::script::lang::kPluginSuffix.size(),
+                                             std::string::npos,
+                                             bv::script::lang::kPluginSuffix) == 0;
+            const bool decoration =
+                resourceBase == kDefaultResourceFolder && (name == deco || name == badge);
+            if (book.Pages[i].ExpandVariables != 0 || plugin || decoration) write(i);
         }
-        ok[i] = true;
-        ++result.written;
-        if (book.Pages[i].ExpandVariables != 0 && expandFile) expandFile(written.Path);
     }
-    // The home page is chosen among the pages that were written.
-    std::vector<PageEntry> present;
-    std::vector<std::size_t> map;
-    for (std::size_t i = 0; i < book.Pages.size(); ++i)
-        if (ok[i]) {
-            present.push_back(book.Pages[i]);
-            map.push_back(i);
+    // The home page is chosen among the pages that could be written.
+    std::vector<bool> failed(book.Pages.size(), false);
+    int home = -1;
+    for (;;) {
+        std::vector<PageEntry> present;
+        std::vector<std::size_t> map;
+        for (std::size_t i = 0; i < book.Pages.size(); ++i)
+            if (!failed[i] && (background != nullptr || w.IsWritten(i))) {
+                present.push_back(book.Pages[i]);
+                map.push_back(i);
+            }
+        const int choice = ChooseHomePage(present);
+        if (choice < 0) break;
+        const std::size_t index = map[static_cast<std::size_t>(choice)];
+        if (write(index)) {
+            home = static_cast<int>(index);
+            break;
         }
-    const int home = ChooseHomePage(present);
+        failed[index] = true;
+    }
     std::string homeName;
     if (home >= 0) {
-        const PageEntry& page = book.Pages[map[static_cast<std::size_t>(home)]];
-        homeName = SafeRelativeName(page.FileName);
+        homeName = SafeRelativeName(book.Pages[static_cast<std::size_t>(home)].FileName);
+        w.WaitForFile(base + homeName);  // and what it loads (written here, before the worker)
     }
 
     // The viewer's own decoration images, then the start page around the home file.
@@ -105,6 +137,12 @@ PreparedPages PreparePages(BookArchive& archive, ProjectContext& book, Extractio
     WriteGeneratedFile(start, StartPage(book.Settings, homeName, resourceBase), registry);
     book.HomePagePath = start;
     book.HomePageName = homeName;
+    result.written = w.Written();
+    result.failed = w.Failed();
+    if (background != nullptr) {
+        w.Start();
+        *background = std::move(writer);
+    }
     return result;
 }
 
@@ -118,6 +156,14 @@ ViewerStartup::ViewerStartup(BookArchive& archive, ProjectContext& book, TempReg
     if (options_.settingsPath.empty()) options_.settingsPath = ViewerSettingsPath();
     if (options_.programPath.empty()) options_.programPath = SelfPath();
     folder_ = std::make_unique<ExtractionFolder>(std::string(), registry_, options_.temporaryArea);
+}
+
+ViewerStartup::~ViewerStartup() {
+    if (pages_) {
+        pages_->Stop();
+        if (ThePageWriter() == pages_.get()) SetThePageWriter(nullptr);
+        registry_.SetStopWriters(nullptr);
+    }
 }
 
 void ViewerStartup::Info(const std::string& text, bool critical) {
@@ -177,8 +223,14 @@ StartupResult ViewerStartup::InitInstance(StartupUi& ui) {
     }
     resourceBase_ = bv::viewer::ResourceBase(ResourceChoice(options_.settingsPath),
                                              book_.Settings.ResourceSuffix);
-    prepared_ =
-        PreparePages(archive_, book_, *folder_, registry_, resourceBase_, options_.expandFile);
+    prepared_ = PreparePages(archive_, book_, *folder_, registry_, resourceBase_,
+                             options_.expandFile,
+                             options_.writeInBackground ? &pages_ : nullptr);
+    if (pages_) {
+        SetThePageWriter(pages_.get());
+        PageWriter* pages = pages_.get();
+        registry_.SetStopWriters([pages] { pages->Stop(); });
+    }
 
     // 6. The application name; 7. plug-ins; 8. frame and view.
     ui.SetAppName(book_.Settings.Title);

@@ -49,13 +49,19 @@ struct PreparedPages {
     std::vector<std::string> failed;  // file names of the pages that could not be written
 };
 
-// Writes every page of the book into the folder (recording files and
+// Writes the pages of the book into the folder (recording files and
 // folders), expands the pages marked for it with expandFile, chooses the home
 // page, and writes the viewer's decoration files and the generated start page,
-// whose path becomes the book's HomePagePath.
+// whose path becomes the book's HomePagePath. Without background every page
+// is written here, in table order. With it only what the first page needs is
+// written here (the home page and the files it loads, the pages marked for
+// expansion, the plug-ins, the book's decoration images); a PageWriter left
+// in *background writes the rest on its worker thread, and the result counts
+// only the pages written here.
 PreparedPages PreparePages(BookArchive& archive, ProjectContext& book, ExtractionFolder& folder,
                            TempRegistry& registry, const std::string& resourceBase,
-                           const std::function<bool(const std::string&)>& expandFile);
+                           const std::function<bool(const std::string&)>& expandFile,
+                           std::unique_ptr<PageWriter>* background = nullptr);
 
 // What the program does for steps that need the toolkit or the script library.
 class StartupUi {
@@ -85,6 +91,10 @@ struct StartupOptions {
     std::string activationMessage;
     // Expands a written page's variables (the script library); may be empty.
     std::function<bool(const std::string&)> expandFile;
+    // Shows the first page before the rest is written: the pages it does not
+    // need are written on a worker thread (see PreparePages); the writer is
+    // ThePageWriter() while this start-up lives.
+    bool writeInBackground = false;
 };
 
 // How InitInstance ended.
@@ -101,6 +111,10 @@ class ViewerStartup {
     // A start-up over the given book, registry and services (MessageService, ProgramService).
     ViewerStartup(BookArchive& archive, ProjectContext& book, TempRegistry& registry,
                   vm::platform::Services& services, StartupOptions options);
+    // Stops the background page writer.
+    ~ViewerStartup();
+    ViewerStartup(const ViewerStartup&) = delete;
+    ViewerStartup& operator=(const ViewerStartup&) = delete;
 
     // Runs the start-up in order. A book that cannot be loaded ends the
     // process through ProgramService::EndProgram(0) after its message.
@@ -112,8 +126,10 @@ class ViewerStartup {
     InstanceLock& Lock() { return lock_; }
     // The resource base of the generated pages.
     const std::string& ResourceBase() const { return resourceBase_; }
-    // The pages written at start.
+    // The pages written at start (with writeInBackground: before the window).
     const PreparedPages& Prepared() const { return prepared_; }
+    // The background page writer (nullptr without writeInBackground).
+    PageWriter* Pages() { return pages_.get(); }
     // The shortcut offer (step 9), also used on its own by tests.
     void OfferShortcut();
     // The settings file in use.
@@ -131,6 +147,7 @@ class ViewerStartup {
     InstanceLock lock_;
     std::string resourceBase_;
     PreparedPages prepared_;
+    std::unique_ptr<PageWriter> pages_;  // declared last: stops before the folder's lock goes
 };
 
 }  // namespace bv::viewer

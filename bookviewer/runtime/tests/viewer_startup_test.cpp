@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "bookviewer/runtime/archive/archive_writer.h"
 #include "bookviewer/runtime/generated_pages.h"
@@ -287,6 +291,128 @@ TEST_F(Startup, BooksWithTheSameNameDoNotShareOrDeleteEachOthersPages) {
     EXPECT_TRUE(Exists(book2.HomePagePath));
     EXPECT_EQ(registry2.CleanUp(), 0);
     EXPECT_FALSE(Exists(b));
+}
+
+// A book whose home page loads a style sheet (which loads an image) and a
+// picture, links to the other pages, and has many more pages than those.
+BookInput BookWithManyPages(int count) {
+    BookInput b = SampleBook();
+    b.Pages.clear();
+    b.Pages.push_back(Page("late.html", "<p>a page far down the table</p>"));
+    for (int i = 0; i < count; ++i)
+        b.Pages.push_back(Page("p" + std::to_string(i) + ".html",
+                               std::string(3000, static_cast<char>('a' + i % 26)), i % 2 == 0));
+    b.Pages.push_back(Page("css/look.css", "body { background: url('../img/paper.png') }"));
+    b.Pages.push_back(Page("img/paper.png", "PNG paper", true));
+    b.Pages.push_back(Page("img/logo.png", "PNG logo"));
+    b.Pages.push_back(Page("index.html",
+                           "<link rel=stylesheet href=\"css/look.css\"><img src='img/logo.png'>"
+                           "<a href=\"late.html\">late</a><a href=p1.html>one</a>"));
+    return b;
+}
+
+// With the pages written in the background, the window comes up once the home
+// page and what it loads are on disk; the rest follows on the worker, and a
+// clean-up while it writes stops it and leaves nothing behind.
+TEST_F(Startup, TheFirstPageComesFirstAndTheRestFollowsInTheBackground) {
+    options.bookPath = WriteBookFile(files, BookWithManyPages(300));
+    options.writeInBackground = true;
+  {
+    ViewerStartup start(archive, book, registry, fakes.services, options);
+    PageWriter* pages = nullptr;
+    ASSERT_EQ(start.InitInstance(ui), StartupResult::Running);
+    pages = start.Pages();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(ThePageWriter(), pages);
+    const std::string folder = start.Folder().Path();
+    EXPECT_EQ(book.HomePageName, "index.html");
+    // What the home page needs was written before the window was made.
+    EXPECT_EQ(start.Prepared().written, 4);
+    EXPECT_EQ(Slurp(folder + "css/look.css"), "body { background: url('../img/paper.png') }");
+    EXPECT_EQ(Slurp(folder + "img/paper.png"), "PNG paper");
+    EXPECT_EQ(Slurp(folder + "img/logo.png"), "PNG logo");
+    WaitForAllPages();
+    EXPECT_TRUE(pages->Finished());
+    EXPECT_EQ(pages->Written(), 305);
+    EXPECT_TRUE(pages->Failed().empty());
+    EXPECT_EQ(Slurp(folder + "p299.html"), std::string(3000, 'a' + 299 % 26));
+    EXPECT_EQ(registry.CleanUp(), 0);
+    EXPECT_EQ(CountEntries(area.Path()), 0);
+  }
+
+    // Closed while the worker still writes: it stops, and nothing stays.
+    BookArchive a2;
+    ProjectContext b2;
+    TempRegistry r2;
+    testing::FakeStartupUi u2;
+    vm::platform::fake::FakeServices f2;
+    ViewerStartup again(a2, b2, r2, f2.services, options);
+    ASSERT_EQ(again.InitInstance(u2), StartupResult::Running);
+    EXPECT_EQ(r2.CleanUp(), 0);
+    EXPECT_EQ(CountEntries(area.Path()), 0) << ::testing::PrintToString(r2.Folders());
+}
+
+// A page asked for (a link followed) is written next, before the pages ahead
+// of it in the table, and the one who asked waits for that page only.
+TEST_F(Startup, APageAskedForIsWrittenBeforeTheRest) {
+    options.bookPath = WriteBookFile(files, BookWithManyPages(50));
+    ASSERT_TRUE(archive.Open(options.bookPath) && archive.LoadBook(book));
+    TempDir out;
+    PageWriter writer(archive, book, out.Path() + "/", registry);
+    std::vector<std::size_t> order;
+    std::mutex orderMutex;
+    std::atomic<bool> writing{false};
+    writer.SetBeforeEachPage([&](std::size_t i) {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back(i);
+        writing = true;
+        // The first page waits until the reader's request is queued.
+        for (int k = 0; order.size() == 1 && writer.Asked() == 0 && k < 10000; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    writer.Start();
+    while (!writing)
+        std::this_thread::yield();
+    const int late = writer.PageIndex("late.html");
+    ASSERT_EQ(late, 0);  // first in the table: taken first anyway; ask for another
+    const int wanted = writer.PageIndex("p40.html");
+    EXPECT_TRUE(writer.WaitForFile("file://" + out.Path() + "/p40.html#part"));
+    EXPECT_EQ(Slurp(out / "p40.html"), std::string(3000, 'a' + 40 % 26));
+    {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        ASSERT_GE(order.size(), 2u);
+        EXPECT_EQ(order[1], static_cast<std::size_t>(wanted)) << ::testing::PrintToString(order);
+    }
+    // Addresses outside the folder and names the book does not hold return at once.
+    EXPECT_TRUE(writer.WaitForFile("https://example.org/p1.html"));
+    EXPECT_TRUE(writer.WaitForFile(out.Path() + "/no-such-page.html"));
+    writer.WaitForAll();
+    EXPECT_EQ(writer.Written(), 55);
+    registry.CleanUp();
+}
+
+TEST(ReferencedFiles, WhatAPageLoadsToShowItself) {
+    struct Case {
+        const char* html;
+        const char* page;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"<img src=\"a.png\"><IMG SRC=b%20c.png>", "index.html", {"a.png", "b c.png"}},
+        {"<link rel=stylesheet href='s.css'><a href=\"other.html\">x</a>", "d/p.html", {"d/s.css"}},
+        {"<area href=map.html><form action=f.html><script src=../js/x.js></script>", "d/p.html",
+         {"js/x.js"}},
+        {"<td background=\"bg.gif\"><div style=\"background:url(&quot;i.png&quot;)\">", "p.html",
+         {"i.png", "bg.gif"}},
+        {"body { background: url( '../i/p.png' ) } .x { b: url(q.png#frag) }", "c/s.css",
+         {"i/p.png", "c/q.png"}},
+        {"<img src=\"http://x.org/a.png\"><img src=\"/etc/passwd\"><img src=\"../../up.png\">"
+         "<img src=\"#top\"><img src=\"data:image/png;base64,xx\"><iframe src=\"f.html?q=1\">",
+         "p.html",
+         {"f.html"}},
+        {"<img src=a.png><img src=./a.png>", "p.html", {"a.png"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReferencedFiles(c.html, c.page), c.files) << c.html;
 }
 
 TEST_F(Startup, ShortcutIsOfferedOnceAndRememberedAfterAnAnswer) {
