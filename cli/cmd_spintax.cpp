@@ -32,6 +32,7 @@ struct SpintaxOptions {
     std::string file;
     std::string importFile;
     bool dryRun = false;
+    bool lenient = false;
 };
 }  // namespace
 
@@ -41,8 +42,9 @@ void RegisterSpintax(CLI::App& app, CliContext& ctx) {
         "spintax",
         "Write the article as spintax: every spinnable word with stored alternatives becomes a "
         "group {word|alt1|alt2} (the word first, then each distinct text the generator can put "
-        "there), braces, bars and backslashes of the text are escaped with a backslash, "
-        "everything else is unchanged. Title, CR LF, CR LF, contents, as the text export.");
+        "there); braces, brackets, bars and backslashes of the text (and the colons of a \"::\" in "
+        "an option) are escaped with a backslash, everything else is unchanged. Title, CR LF, CR "
+        "LF, contents, as the text export.");
     opts->article.Add(cmd);
     cmd->add_option("--file", opts->file, "the spintax file to write")->required();
     cmd->callback([&ctx, opts] {
@@ -61,22 +63,32 @@ void RegisterSpintax(CLI::App& app, CliContext& ctx) {
     CLI::App* words = app.get_subcommand("words");
     auto* imp = words->add_subcommand(
         "import-spintax",
-        "Read a spintax file and, for every group whose options are all single spinnable words, "
-        "add the other options to each option's word file (after what it already holds). Prints "
-        "what changes; a syntax error names its line and column and imports nothing.");
+        "Read a spintax file and, for every {...} group whose options are all single spinnable "
+        "words, add the other options to each option's word file (after what it already holds; "
+        "weights are dropped, [...] permutations left alone). Prints what changes; a syntax "
+        "error names its line and column and imports nothing.");
     imp->add_option("FILE", opts->importFile, "the spintax file")->required();
     imp->add_flag("--dry-run", opts->dryRun, "only print what would change");
+    imp->add_flag("--lenient", opts->lenient,
+                  "read the spintax as other tools do: a '}' or ']' that closes nothing and a '{' "
+                  "or '[' never closed are text (each noted on stderr)");
     imp->callback([&ctx, opts] {
         const std::string text = ReadSpintaxFile(opts->importFile);
         engine::Engine& eng = ctx.Engine();
         engine::SpintaxError error;
         std::optional<engine::ImportPlan> plan;
+        std::vector<engine::SpintaxNote> notes;
         try {
-            plan = engine::PlanSpintaxImport(eng, text, &error);
+            plan = engine::PlanSpintaxImport(
+                eng, text, &error,
+                opts->lenient ? engine::SpintaxReading::Lenient : engine::SpintaxReading::Strict,
+                &notes);
         } catch (const engine::FileError& e) {
             throw Failure(e.what());
         }
         if (!plan) throw Failure(opts->importFile + ": " + error.Text() + "; nothing imported");
+        for (const auto& note : notes)
+            std::fprintf(stderr, "%s: %s\n", opts->importFile.c_str(), note.Text().c_str());
         const std::string described = plan->Describe();
         std::fwrite(described.data(), 1, described.size(), stdout);
         if (opts->dryRun) return;

@@ -71,8 +71,9 @@ std::string ImportPlan::Describe() const {
 }
 
 std::optional<ImportPlan> PlanSpintaxImport(const Engine& engine, std::string_view spintax,
-                                            SpintaxError* error) {
-    const auto parsed = Spintax::Parse(spintax, error);
+                                            SpintaxError* error, SpintaxReading reading,
+                                            std::vector<SpintaxNote>* notes) {
+    const auto parsed = Spintax::Parse(spintax, reading, error, notes);
     if (!parsed) return std::nullopt;
     ImportPlan plan;
     struct Entry {
@@ -84,7 +85,7 @@ std::optional<ImportPlan> PlanSpintaxImport(const Engine& engine, std::string_vi
 
     for (const auto& g : parsed->Groups()) {
         std::vector<std::string> words;
-        bool usable = g.allPlain && g.options.size() > 1;
+        bool usable = !g.permutation && g.allPlain && g.options.size() > 1;
         for (const auto& o : g.options) {
             std::string w = text::TrimSpaces(o);
             if (!usable) break;

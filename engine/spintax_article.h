@@ -44,12 +44,16 @@ struct ImportPlan {
     std::string Summary() const;
 };
 
-// Plans the import of a spintax text against the store: every group whose
-// options are all single spinnable words gives each option's word the other
-// options, merged after what the word already has (kept as it is). Nothing
-// is planned on a syntax error: returns nothing and fills *error.
+// Plans the import of a spintax text against the store: every choice group
+// whose options are all single spinnable words gives each option's word the
+// other options (weights dropped), merged after what the word already has
+// (kept as it is); permutations are left alone. Nothing is planned on a
+// syntax error: returns nothing and fills *error. The lenient reading takes
+// unmatched braces and brackets as text and lists them in *notes.
 std::optional<ImportPlan> PlanSpintaxImport(const Engine& engine, std::string_view spintax,
-                                            SpintaxError* error);
+                                            SpintaxError* error,
+                                            SpintaxReading reading = SpintaxReading::Strict,
+                                            std::vector<SpintaxNote>* notes = nullptr);
 
 // The alternatives text with each of `add` appended (", " between) unless
 // an entry already holds it (entries compared trimmed); the text itself is kept.

@@ -15,6 +15,19 @@ namespace vm::synonyms {
 namespace {
 // Changes listed in the confirmation before the rest is only counted.
 constexpr std::size_t kListedChanges = 25;
+// Places read as text listed before the rest is only counted.
+constexpr std::size_t kListedNotes = 5;
+
+// What the lenient reading took as text, as lines for a message ("" when nothing).
+std::string NotesText(const std::vector<engine::SpintaxNote>& notes) {
+    if (notes.empty()) return "";
+    std::string out = "Read as text (not as spintax):\r\n";
+    for (std::size_t i = 0; i < notes.size() && i < kListedNotes; ++i)
+        out += notes[i].Text() + "\r\n";
+    if (notes.size() > kListedNotes)
+        out += "... and " + std::to_string(notes.size() - kListedNotes) + " more\r\n";
+    return out;
+}
 }  // namespace
 
 void frmSuggestions::cmdImportSpintax_Click() {
@@ -30,8 +43,11 @@ void frmSuggestions::cmdImportSpintax_Click() {
 
     std::optional<engine::ImportPlan> plan;
     engine::SpintaxError error;
+    // Read as other tools read spintax: what closes nothing or is never closed is text.
+    std::vector<engine::SpintaxNote> notes;
     try {
-        plan = engine::PlanSpintaxImport(engine_, engine::ReadTextFile(*path), &error);
+        plan = engine::PlanSpintaxImport(engine_, engine::ReadTextFile(*path), &error,
+                                         engine::SpintaxReading::Lenient, &notes);
     } catch (const engine::FileError& e) {
         notice(std::string("The spintax file could not be read: ") + e.what(),
                platform::Icon::Exclamation);
@@ -43,7 +59,8 @@ void frmSuggestions::cmdImportSpintax_Click() {
         return;
     }
     if (plan->changes.empty()) {
-        notice("Nothing to import: " + plan->Summary() + ".", platform::Icon::Information);
+        notice(NotesText(notes) + "Nothing to import: " + plan->Summary() + ".",
+               platform::Icon::Information);
         return;
     }
     std::string list;
@@ -56,10 +73,10 @@ void frmSuggestions::cmdImportSpintax_Click() {
     }
     if (plan->changes.size() > kListedChanges)
         list += "... and " + std::to_string(plan->changes.size() - kListedChanges) + " more\r\n";
-    const auto answer = messages.Show(
-        {engine::kAppTitle,
-         "These alternatives would be added:\r\n" + list + plan->Summary() + ".\r\nStore them?",
-         platform::Buttons::YesNo, platform::Icon::Question, 1});
+    const auto answer = messages.Show({engine::kAppTitle,
+                                       NotesText(notes) + "These alternatives would be added:\r\n" +
+                                           list + plan->Summary() + ".\r\nStore them?",
+                                       platform::Buttons::YesNo, platform::Icon::Question, 1});
     if (answer != platform::Answer::Yes) return;
     if (const std::string failed = engine::ApplySpintaxImport(engine_, *plan); !failed.empty()) {
         notice("The import stopped: " + failed, platform::Icon::Exclamation);

@@ -56,6 +56,45 @@ status "spintax count" 2 "--count must be a whole number" -- "$cli" spin --spint
 status "export needs a file" 2 "file" -- "${run[@]}" spintax --title t --contents x
 status "export unwritable" 1 "no/x.spx" -- "${run[@]}" spintax --title t --contents x --file "$work/no/x.spx"
 
+# Spintax as other tools write it: lenient reading, distinct counts, every text, weights, permutations.
+printf '\\{test} {a|b}' > "$work/other.spx"
+status "strict reading names the place" 1 "other.spx: line 1, column 7: '}' without an opening '{'" -- \
+  "$cli" spin --spintax "$work/other.spx"
+check "lenient reading" $'{test} a' "$("$cli" spin --spintax "$work/other.spx" --lenient 2>"$work/notes.txt")"
+check "lenient note" "$work/other.spx: line 1, column 7: '}' closes nothing: read as text" "$(cat "$work/notes.txt")"
+for c in '{a|{a|b}}=2' '{quick|fast} {1{a|b}|2}=6' '{a|a}=1' 'plain=1' '{|x}=2' '[+, +a|b|c] {x|y}=12' '{3::a|b}=2'; do
+  printf '%s' "${c%=*}" > "$work/c.spx"
+  check "distinct texts of ${c%=*}" "${c##*=}" "$("$cli" spin --spintax "$work/c.spx" --combinations)"
+done
+amb=""; for i in $(seq 30); do amb+="{a|ab}{b|}"; done; printf '%s' "$amb" > "$work/amb.spx"
+case "$("$cli" spin --spintax "$work/amb.spx" --combinations)" in "at most "*) ;;
+  *) echo "FAIL: an open count says at most"; fails=$((fails + 1));; esac
+printf '{a|b} {c|{c|d}}' > "$work/all.spx"
+check "all texts" $'a c\r\n\r\na d\r\n\r\nb c\r\n\r\nb d' "$("$cli" spin --spintax "$work/all.spx" --all)"
+check "all texts, jsonl, limited" $'{"text": "a c"}\n{"text": "a d"}\n{"text": "b c"}' \
+  "$("$cli" spin --spintax "$work/all.spx" --all --limit 3 --format jsonl)"
+printf '[+, +red|green|blue]' > "$work/perm.spx"
+check "every order once" 6 "$("$cli" spin --spintax "$work/perm.spx" --all --format jsonl | sort -u | wc -l)"
+check "an order" '{"text": "red, green, blue"}' "$("$cli" spin --spintax "$work/perm.spx" --all --limit 1 --format jsonl)"
+status "all with count" 2 "" -- "$cli" spin --spintax "$work/all.spx" --all --count 3
+status "limit needs all" 2 "" -- "$cli" spin --spintax "$work/all.spx" --limit 3
+status "limit from 1" 2 "--limit must be a whole number from 1" -- "$cli" spin --spintax "$work/all.spx" --all --limit 0
+status "all needs a spintax" 2 "" -- "${run[@]}" spin --title t --contents x --all
+printf '{9::often|rare}' > "$work/w.spx"
+often="$("$cli" spin --spintax "$work/w.spx" --count 1000 --format jsonl | grep -c often)"
+[ "$often" -gt 850 ] && [ "$often" -lt 950 ] || { echo "FAIL: weight 9 of 10 gave $often of 1000"; fails=$((fails + 1)); }
+# The export escapes what now has a meaning, and reads back as the article.
+"${run[@]}" spintax --title "Note" --contents 'see [1] at 10::30 a]' --file "$work/esc.spx" >/dev/null
+# A "::" between words is no weight: only one inside an option would be.
+check "export escapes brackets" $'Note\r\n\r\nsee \\[1\\] at 10::30 a\\] ' "$(cat "$work/esc.spx")"
+check "escaped export reads back" $'Note\r\n\r\nsee [1] at 10::30 a] ' "$("$cli" spin --spintax "$work/esc.spx")"
+# An export written before brackets had a meaning still imports, leniently.
+printf '{gadget|widget} pot [1] a] {frobnicate|twiddle}' > "$work/old.spx"
+status "old export, strict" 1 "line 1, column 26: ']' without an opening '['" -- \
+  "${run[@]}" words import-spintax "$work/old.spx" --dry-run
+check "old export, lenient" "4 words to change; 2 groups of single words used, 0 other groups left alone" \
+  "$("${run[@]}" words import-spintax "$work/old.spx" --dry-run --lenient 2>/dev/null | tail -n1)"
+
 # Import: dry run prints and changes nothing; the import stores; again changes nothing.
 printf 'The {rapid|swift|quick} fox {ran|the}\n{very {large|huge}|big}' > "$work/imp.spx"
 out="$("${run[@]}" words import-spintax "$work/imp.spx" --dry-run)"

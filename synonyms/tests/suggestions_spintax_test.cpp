@@ -52,12 +52,24 @@ TEST_F(SuggestionsSpintax, NoAnswerSyntaxErrorsAndCancelStoreNothing) {
     fakes_.messages.Queue(Answer::No);
     form_->cmdImportSpintax_Click();
     EXPECT_FALSE(ReadWordFile("rapid"));
-    // A syntax error names its place and imports nothing.
-    desktop.files.QueuePath(SpintaxFile("{quick|rapid}\n{open"));
+    // Read as other tools read spintax: a brace that closes nothing is text, and the
+    // confirmation says where.
+    desktop.files.QueuePath(SpintaxFile("{quick|rapid}\n{open} }"));
+    fakes_.messages.Queue(Answer::No);
+    form_->cmdImportSpintax_Click();
+    EXPECT_EQ(fakes_.messages.shown.back().text.rfind(
+                  "Read as text (not as spintax):\r\n"
+                  "line 2, column 8: '}' closes nothing: read as text\r\n"
+                  "These alternatives would be added:\r\nquick: + rapid\r\n",
+                  0),
+              0u)
+        << fakes_.messages.shown.back().text;
+    // A fault even the lenient reading refuses names its place and imports nothing.
+    desktop.files.QueuePath(SpintaxFile("{quick|rapid}\n" + std::string(201, '{')));
     form_->cmdImportSpintax_Click();
     EXPECT_EQ(fakes_.messages.shown.back().text,
-              "The spintax could not be read: line 2, column 1: '{' is never closed. Nothing was "
-              "imported.");
+              "The spintax could not be read: line 2, column 201: groups are nested more than 200 "
+              "deep. Nothing was imported.");
     EXPECT_FALSE(ReadWordFile("rapid"));
     EXPECT_FALSE(ReadWordFile("quick"));
     // Nothing usable.
