@@ -200,9 +200,90 @@ std::string ExtractionFolder::UserArea() {
     if (!userTried_) {
         userTried_ = true;
         const std::string user = area_ + "/bookviewer-" + std::to_string(::geteuid());
-        if (MakeFolder(user, true)) user_ = user;
+        if (MakeFolder(user, true)) {
+            user_ = user;
+        } else if (fallbackAllowed_) {
+            // Someone else's folder (or a link, or a file) where ours should
+            // be: never written into, never removed; a fresh private folder
+            // serves this run instead, and the reader is told.
+            std::string pattern = user + "-XXXXXX";
+            if (::mkdtemp(pattern.data()) != nullptr) {
+                registry_.AddFolder(pattern);
+                user_ = pattern;
+                notice_ = "The usual folder for the book's pages cannot be used (" + error_ +
+                          "), so this time they are written to the private folder '" + pattern +
+                          "', which is removed when the book is closed.";
+                error_.clear();
+            } else {
+                error_ += "; no private folder could be made instead either: " +
+                          std::string(std::strerror(errno));
+            }
+        }
     }
     return user_;
+}
+
+bool ExtractionFolder::OtherViewersRun() const {
+    // Every place an instance lock may be: beside ours, in XDG_RUNTIME_DIR
+    // and in the temporary area's fallback.
+    std::vector<std::string> dirs;
+    const std::size_t slash = instanceLockPath_.rfind('/');
+    if (slash != std::string::npos) dirs.push_back(instanceLockPath_.substr(0, slash));
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x != nullptr && x[0] == '/')
+        dirs.push_back(x);
+    dirs.push_back(area_ + "/bookviewer-" + std::to_string(::geteuid()) + "-run");
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        if (std::find(dirs.begin(), dirs.begin() + static_cast<std::ptrdiff_t>(i), dirs[i]) !=
+            dirs.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;
+        struct stat st {};
+        if (::lstat(dirs[i].c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        DIR* d = ::opendir(dirs[i].c_str());
+        if (d == nullptr) return true;  // cannot tell: assume one runs
+        bool held = false;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.rfind("bookviewer-", 0) != 0 || name.size() < 5 ||
+                name.compare(name.size() - 5, 5, ".lock") != 0)
+                continue;
+            const std::string path = dirs[i] + "/" + name;
+            if (path == instanceLockPath_) continue;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) continue;  // gone meanwhile, or not a lock
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) held = true;
+            ::close(fd);  // lets go of the lock again
+            if (held) break;
+        }
+        ::closedir(d);
+        if (held) return true;
+    }
+    return false;
+}
+
+void ExtractionFolder::RemoveOldNamedFolders(const std::string& user, const std::string& own) {
+    // Older viewers wrote to <user>/<BookName made safe> with no lock of the
+    // folder's own; the only sign of their running is their instance lock.
+    // While any other viewer holds one, such a folder may be in use.
+    if (instanceLockPath_.empty() || OtherViewersRun()) return;
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(user.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." || name == own) continue;
+            names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    for (const std::string& name : names) {
+        const std::string path = user + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::lstat((path + kLockSuffix).c_str(), &st) == 0) continue;  // today's naming
+        RemoveTree(path);
+    }
 }
 
 std::string ExtractionFolder::Path() {
@@ -217,6 +298,7 @@ std::string ExtractionFolder::Path() {
         const std::string book = user + "/" + name;
         RemoveTree(book);
         RemoveStaleFolders(user, name);
+        RemoveOldNamedFolders(user, name);
         if (MakeFolder(book, true)) path_ = book + "/";
     }
     return path_;

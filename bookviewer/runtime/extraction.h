@@ -14,7 +14,11 @@
 // with the same BookName and different instance names get folders of their
 // own. A folder whose lock is free was left behind by a viewer that was
 // killed; it is emptied before use, and the stale folders of other books are
-// removed when a viewer starts.
+// removed when a viewer starts, as are folders of the older naming
+// (<BookName made safe> alone, without a lock) once no other viewer runs.
+// When <temporary area>/bookviewer-<uid> cannot be used (a link, a file,
+// another user's folder) the viewer may use a private folder of its own,
+// <temporary area>/bookviewer-<uid>-XXXXXX made by mkdtemp, and says so.
 
 #include <condition_variable>
 #include <cstdint>
@@ -66,6 +70,16 @@ class ExtractionFolder {
     void SetBookName(const std::string& bookName) { bookName_ = bookName; }
     // Sets the instance name from the trailer (before the first Path call).
     void SetInstanceName(const std::string& instanceName) { instanceName_ = instanceName; }
+    // Allows a private folder of its own (made with mkdtemp beside the usual
+    // one, removed at exit) when the usual user folder cannot be used: a
+    // link, not a folder, or someone else's. Notice() then says so.
+    void SetFallbackAllowed(bool allowed) { fallbackAllowed_ = allowed; }
+    // What the reader should be told about the folder in use ("" = nothing).
+    const std::string& Notice() const { return notice_; }
+    // The single-instance lock this viewer holds: with it, folders of the
+    // older naming (BookName alone, no lock of their own) are removed while
+    // no other viewer holds an instance lock.
+    void SetInstanceLockPath(const std::string& path) { instanceLockPath_ = path; }
     // The folder's own name: "<BookName made safe>-<InstanceKey(instance name)>".
     std::string FolderName() const;
     // The user's private folder above the book folders (created and checked on
@@ -87,6 +101,8 @@ class ExtractionFolder {
     bool MakeFolder(const std::string& path, bool mustBePrivate);
     bool LockFolder(const std::string& lockPath);
     void RemoveStaleFolders(const std::string& user, const std::string& own);
+    void RemoveOldNamedFolders(const std::string& user, const std::string& own);
+    bool OtherViewersRun() const;
 
     std::string bookName_;
     std::string instanceName_;
@@ -96,8 +112,11 @@ class ExtractionFolder {
     std::string path_;
     std::string user_;
     std::string error_;
+    std::string notice_;
+    std::string instanceLockPath_;
     bool tried_ = false;
     bool userTried_ = false;
+    bool fallbackAllowed_ = false;
 };
 
 // The relative file names an HTML page refers to through src, href and

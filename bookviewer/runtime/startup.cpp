@@ -156,6 +156,7 @@ ViewerStartup::ViewerStartup(BookArchive& archive, ProjectContext& book, TempReg
     if (options_.settingsPath.empty()) options_.settingsPath = ViewerSettingsPath();
     if (options_.programPath.empty()) options_.programPath = SelfPath();
     folder_ = std::make_unique<ExtractionFolder>(std::string(), registry_, options_.temporaryArea);
+    folder_->SetFallbackAllowed(true);
 }
 
 ViewerStartup::~ViewerStartup() {
@@ -217,10 +218,12 @@ StartupResult ViewerStartup::InitInstance(StartupUi& ui) {
     }
     folder_->SetBookName(book_.Settings.BookName);
     folder_->SetInstanceName(trailer.InstanceName);
+    folder_->SetInstanceLockPath(lock_.LockPath());
     if (folder_->Path().empty()) {
         Info(std::string(kNoFolderMessage) + "\n\n(" + folder_->Error() + ")", true);
         return StartupResult::Failed;
     }
+    if (!folder_->Notice().empty()) Info(folder_->Notice(), false);
     resourceBase_ = bv::viewer::ResourceBase(ResourceChoice(options_.settingsPath),
                                              book_.Settings.ResourceSuffix);
     prepared_ = PreparePages(archive_, book_, *folder_, registry_, resourceBase_,

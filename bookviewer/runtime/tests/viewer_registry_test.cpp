@@ -2,6 +2,8 @@
 // lock and the shortcut rules.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "bookviewer/runtime/exit_signals.h"
@@ -269,6 +272,97 @@ TEST(Extraction, RefusesALinkOrSomeoneElsesFolder) {
     EXPECT_EQ(folder.Path(), "");
     EXPECT_NE(folder.Error().find("link"), std::string::npos) << folder.Error();
     EXPECT_EQ(CountEntries(elsewhere.Path()), 0);  // nothing written through the link
+}
+
+// Where the usual user folder cannot be used, a viewer that allows it gets a
+// fresh private folder beside it, says so, writes nothing into or through the
+// one in the way, and removes its own folder at the clean-up.
+TEST(Extraction, AFolderInTheWayGivesAPrivateFolderOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& user, const std::string& elsewhere)> make;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a link to another folder",
+         [](const std::string& user, const std::string& elsewhere) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), user.c_str()), 0);
+         },
+         "link"},
+        {"a file", [](const std::string& user, const std::string&) { Spit(user, "x"); },
+         "not a folder"},
+    };
+    if (::geteuid() == 0)  // only root can give a folder to someone else
+        cases.push_back({"a folder of another user",
+                         [](const std::string& user, const std::string&) {
+                             ASSERT_EQ(::mkdir(user.c_str(), 0777), 0);
+                             ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
+                         },
+                         "another user"});
+    for (const Case& c : cases) {
+        TempDir tmp, elsewhere;
+        const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
+        c.make(user, elsewhere.Path());
+        TempRegistry reg;
+        ExtractionFolder folder("Book", reg, tmp.Path());
+        folder.SetFallbackAllowed(true);
+        const std::string path = folder.Path();
+        ASSERT_NE(path, "") << c.what << ": " << folder.Error();
+        EXPECT_EQ(path.rfind(user + "-", 0), 0u) << c.what << ": " << path;
+        EXPECT_NE(folder.Notice().find(c.reason), std::string::npos) << c.what << ": "
+                                                                      << folder.Notice();
+        EXPECT_NE(folder.Notice().find(folder.UserArea()), std::string::npos) << folder.Notice();
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.UserArea().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+        Spit(folder.PathForFile("page.html"), "page");
+        reg.AddFile(path + "page.html");
+        EXPECT_EQ(CountEntries(elsewhere.Path()), 0) << c.what;
+        EXPECT_EQ(reg.CleanUp(), 0) << c.what;
+        EXPECT_EQ(CountEntries(tmp.Path()), 1) << c.what;  // only what was in the way
+        ::chown(user.c_str(), ::geteuid(), ::getegid());
+    }
+}
+
+// Folders of the older naming (the book's name alone, no lock beside it) are
+// left by older viewers; they go once no other viewer holds an instance lock,
+// and stay while one does (it may be an older viewer using its folder).
+TEST(Extraction, OldNamedFoldersGoOnceNoOtherViewerRuns) {
+    TempDir tmp, run;
+    const std::string user = tmp / ("bookviewer-" + std::to_string(::geteuid()));
+    ASSERT_EQ(::mkdir(user.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((user + "/Old Book").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((user + "/Old Book/img").c_str(), 0700), 0);
+    Spit(user + "/Old Book/img/logo.png", "png");
+    Spit(user + "/Old Book/index.html", "old");
+    const std::string other = run / "bookviewer-other.lock";
+    const int held = ::open(other.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    auto start = [&](const std::string& book) {
+        TempRegistry reg;
+        ExtractionFolder f(book, reg, tmp.Path());
+        f.SetInstanceLockPath(run / "bookviewer-mine.lock");
+        EXPECT_NE(f.Path(), "");
+        EXPECT_EQ(reg.CleanUp(), 0);
+    };
+    start("New Book");
+    EXPECT_TRUE(Exists(user + "/Old Book/index.html"));  // another viewer runs
+    ::close(held);  // it ends
+    {
+        // A folder of today's naming with its lock held stays.
+        TempRegistry reg;
+        ExtractionFolder running("Running", reg, tmp.Path());
+        const std::string path = running.Path();
+        ASSERT_NE(path, "");
+        Spit(path + "page.html", "in use");
+        start("New Book");
+        EXPECT_FALSE(Exists(user + "/Old Book"));
+        EXPECT_EQ(testing::Slurp(path + "page.html"), "in use");
+        reg.AddFile(path + "page.html");
+        EXPECT_EQ(reg.CleanUp(), 0);
+    }
+    EXPECT_EQ(CountEntries(user), 0);
 }
 
 TEST(Extraction, NarrowsAnOpenFolderOfOurs) {

@@ -415,6 +415,27 @@ TEST(ReferencedFiles, WhatAPageLoadsToShowItself) {
         EXPECT_EQ(ReferencedFiles(c.html, c.page), c.files) << c.html;
 }
 
+// The user folder in the temporary area is a link someone placed: the viewer
+// runs from a private folder of its own and tells the reader so.
+TEST_F(Startup, AUserFolderInTheWayIsNamedAndAPrivateOneUsed) {
+    options.bookPath = WriteBookFile(files, SampleBook());
+    TempDir elsewhere;
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), UserArea().c_str()), 0);
+    {
+        ViewerStartup start(archive, book, registry, fakes.services, options);
+        ASSERT_EQ(start.InitInstance(ui), StartupResult::Running)
+            << ::testing::PrintToString(fakes.messages.Texts());
+        ASSERT_EQ(fakes.messages.shown.size(), 1u);
+        EXPECT_NE(fakes.messages.shown[0].text.find(start.Folder().UserArea()), std::string::npos)
+            << fakes.messages.shown[0].text;
+        EXPECT_EQ(start.Folder().Path().rfind(UserArea() + "-", 0), 0u) << start.Folder().Path();
+        EXPECT_EQ(Slurp(start.Folder().Path() + "about.html"), "<p>about</p>");
+        EXPECT_EQ(registry.CleanUp(), 0);
+    }
+    EXPECT_EQ(CountEntries(elsewhere.Path()), 0);
+    EXPECT_EQ(CountEntries(area.Path()), 1);  // the link alone
+}
+
 TEST_F(Startup, ShortcutIsOfferedOnceAndRememberedAfterAnAnswer) {
     BookInput b = SampleBook();
     b.Settings.ShortcutOffer = -1;
