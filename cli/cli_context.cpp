@@ -68,6 +68,9 @@ void CliContext::AddGlobalOptions(CLI::App& app) {
     app.add_flag("--tidy", global.tidy,
                  "after spinning, fix \"a\"/\"an\" before replaced words and reduce words a "
                  "replacement doubled (off by default)");
+    app.add_option("--language", global.language,
+                   "language of the offline thesaurus for lookup and words fill: en (the "
+                   "default), de, fr, fr_CH, ... (overrides ThesaurusLanguage of SETTINGS.INI)");
     // The configuration page is set up from the options before any command
     // runs, so a refused --ignore word is a usage error whatever the command.
     app.parse_complete_callback([this] { Config(); });

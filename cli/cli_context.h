@@ -51,6 +51,7 @@ struct GlobalOptions {
     std::vector<std::string> ignore;    // --ignore (repeatable)
     std::optional<std::uint64_t> seed;  // --seed
     bool tidy = false;                  // --tidy: fix a/an and doubled words after spinning
+    std::optional<std::string> language;  // --language: the offline thesaurus's language
 };
 
 // The article options of commands that work on an article.

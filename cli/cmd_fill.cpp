@@ -40,11 +40,17 @@ void Fill(CliContext& ctx, const FillOptions& o) {
     platform::Services services;
     services.Provide<platform::ProgramService>(ctx.program);
     services.Provide<platform::PageFetchService>(fetch);
-    synonyms::ThesaurusLookup lookup(eng, services, synonyms::ReadThesaurusSettings(ctx.AppFolder()));
+    synonyms::ThesaurusSettings settings = synonyms::ReadThesaurusSettings(ctx.AppFolder());
+    if (ctx.global.language && !settings.SetLanguage(*ctx.global.language))
+        throw UsageError("--language: " + settings.languageError);
+    if (settings.UsesOffline() && !settings.languageError.empty())
+        throw Failure("ThesaurusLanguage of SETTINGS.INI: " + settings.languageError);
+    const bool capitalisedNouns = settings.UsesOffline() && settings.sources.capitalisedNouns;
+    synonyms::ThesaurusLookup lookup(eng, services, settings);
     eng.bCancelled = false;
 
     std::set<std::string> seen;
-    std::vector<std::string> nothing, names;
+    std::vector<std::string> nothing, names, hyphenParts;
     int withAlternatives = 0, kept = 0;
     for (int list = 0; list < 2; ++list) {
         const auto& tokens = list == 0 ? eng.sTitleWords : eng.sContentWords;
@@ -55,8 +61,14 @@ void Fill(CliContext& ctx, const FillOptions& o) {
             if (!eng.IsSpinnableWord(word)) continue;
             // The first place of a word decides, as the suggestions window's first row does.
             if (!seen.insert(text::ToLower(word)).second) continue;
-            if (synonyms::IsNameInArticle(word, eng.sTitleWords, eng.sContentWords)) {
+            if (synonyms::IsNameInArticle(word, eng.sTitleWords, eng.sContentWords,
+                                          capitalisedNouns)) {
                 names.push_back(word);
+                continue;
+            }
+            // "real" of "real-world": replacing a part alone breaks the hyphenated word.
+            if (synonyms::IsHyphenPartInArticle(word, eng.sTitleWords, eng.sContentWords)) {
+                hyphenParts.push_back(word);
                 continue;
             }
             if (!o.overwrite && eng.Store().WordFileExists(word)) {
@@ -85,11 +97,17 @@ void Fill(CliContext& ctx, const FillOptions& o) {
     }
     if (!nothing.empty()) Print("nothing found: " + Joined(nothing) + "\n");
     if (!names.empty()) Print("left out as names: " + Joined(names) + "\n");
+    if (!hyphenParts.empty())
+        Print("left out as parts of hyphenated words: " + Joined(hyphenParts) + "\n");
     Print(std::string(o.dryRun ? "would fill " : "filled ") +
           std::to_string(withAlternatives) +
           " words with alternatives, " + std::to_string(nothing.size()) + " with nothing found" +
           (o.dryRun ? "" : " (stored empty)") + ", " + std::to_string(names.size()) +
-          " names left out, " + std::to_string(kept) + " already in the store\n");
+          " names left out, " +
+          (hyphenParts.empty() ? std::string()
+                               : std::to_string(hyphenParts.size()) +
+                                     " parts of hyphenated words left out, ") +
+          std::to_string(kept) + " already in the store\n");
 }
 
 }  // namespace
@@ -99,9 +117,11 @@ void RegisterWordsFill(CLI::App* words, CliContext& ctx) {
     auto* fill = words->add_subcommand(
         "fill",
         "Give every word of the article that has no word file the thesaurus's alternatives "
-        "for its place in the article (the offline thesaurus: the meaning of the word's part "
-        "of speech, in the word's form; the online page when SETTINGS.INI sets one). Names "
-        "(a capital inside a sentence or all capitals at any of the word's places) and "
+        "for its place in the article (the offline thesaurus of --language or SETTINGS.INI's "
+        "ThesaurusLanguage, English by default: the meaning of the word's part of speech, in "
+        "the word's form; the online page when SETTINGS.INI sets one). Names "
+        "(a capital inside a sentence or all capitals at any of the word's places), parts "
+        "of hyphenated words (\"real\" of \"real-world\" at any place) and "
         "ignored words are left out. Prints "
         "the words that yielded nothing (stored empty, so they count as reviewed) and a "
         "one-line summary");

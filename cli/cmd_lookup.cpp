@@ -18,7 +18,8 @@ void RegisterLookup(CLI::App& app, CliContext& ctx) {
     auto* cmd = app.add_subcommand(
         "lookup",
         "Look a word up in the thesaurus (the online search page of SETTINGS.INI, or the "
-        "offline thesaurus when none is set) and print what was found, one labelled line "
+        "offline thesaurus of --language or SETTINGS.INI's ThesaurusLanguage when none is set) "
+        "and print what was found, one labelled line "
         "each: 'entry: HEADWORD<TAB>SYNONYMS' for every entry (offline: the meanings of the "
         "word's part of speech, best fit last), then 'result: ALTERNATIVES', what the word "
         "gets (offline: the single words of the best fit, in the word's form)");
@@ -32,8 +33,15 @@ void RegisterLookup(CLI::App& app, CliContext& ctx) {
             throw UsageError("lookup --store: '" + opts->word +
                              "' is not a word that can have alternatives");
         std::ostringstream err;
-        const int rc = synonyms::RunLookupCommand(ctx.AppFolder(), opts->url, opts->word,
-                                                  std::cout, err, opts->store);
+        synonyms::LookupRequest request;
+        request.urlOverride = opts->url;
+        request.language = ctx.global.language;
+        request.store = opts->store;
+        // The word filter of this run (--min-letters, --ignore) decides what may be stored,
+        // as it does for words fill.
+        request.engine = &ctx.Engine();
+        const int rc =
+            synonyms::RunLookupCommand(ctx.AppFolder(), opts->word, request, std::cout, err);
         std::string msg = err.str();
         while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
         if (rc == 2) throw UsageError(msg.empty() ? "bad lookup request" : msg);

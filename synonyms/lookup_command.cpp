@@ -1,5 +1,6 @@
 #include "synonyms/lookup_command.h"
 
+#include <memory>
 #include <ostream>
 
 #include "engine/config_page.h"
@@ -13,15 +14,29 @@ namespace vm::synonyms {
 int RunLookupCommand(const std::string& appFolder, const std::string& urlOverride,
                      const std::string& word, std::ostream& out, std::ostream& err,
                      bool store) {
+    LookupRequest request;
+    request.urlOverride = urlOverride;
+    request.store = store;
+    return RunLookupCommand(appFolder, word, request, out, err);
+}
+
+int RunLookupCommand(const std::string& appFolder, const std::string& word,
+                     const LookupRequest& request, std::ostream& out, std::ostream& err) {
     if (word.empty()) {
         err << "lookup: no word given\n";
         return 2;
     }
     ThesaurusSettings settings = ReadThesaurusSettings(appFolder);
-    if (!urlOverride.empty()) {
-        settings.searchAddress = urlOverride;
+    if (request.language) settings.SetLanguage(*request.language);
+    if (!request.urlOverride.empty()) {
+        settings.searchAddress = request.urlOverride;
         settings.offline = false;
     }
+    if (settings.UsesOffline() && !settings.languageError.empty()) {
+        err << "lookup: " << settings.languageError << "\n";
+        return 2;
+    }
+    const bool store = request.store;
     const std::string tail = "search?q=";
     if (!settings.UsesOffline() &&
         (settings.searchAddress.size() < tail.size() ||
@@ -39,8 +54,12 @@ int RunLookupCommand(const std::string& appFolder, const std::string& urlOverrid
     services.Provide<platform::ProgramService>(program);
     services.Provide<platform::PageFetchService>(fetch);
     engine::ConfigPage config(services);
-    config.Load();
-    engine::Engine eng(appFolder, config, services);
+    std::unique_ptr<engine::Engine> own;
+    if (!request.engine) {
+        config.Load();
+        own = std::make_unique<engine::Engine>(appFolder, config, services);
+    }
+    engine::Engine& eng = request.engine ? *request.engine : *own;
     eng.bCancelled = false;
     if (store && !eng.IsSpinnableWord(word)) {
         err << "lookup: '" << word << "' is not a word that can have alternatives\n";

@@ -7,9 +7,28 @@
 // Offline the last entry is the best fit, and the result holds its single words.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
+namespace vm::engine {
+class Engine;
+}
+
 namespace vm::synonyms {
+
+// What a command-line lookup is asked to do besides looking the word up.
+struct LookupRequest {
+    std::string urlOverride;              // replaces the search address when not empty
+    std::optional<std::string> language;  // replaces ThesaurusLanguage of SETTINGS.INI when set
+    bool store = false;                   // write the result to the word's file
+    // The engine whose word filter (minimum letters, ignored words) and word
+    // store are used; null: an engine on appFolder with the default configuration.
+    engine::Engine* engine = nullptr;
+};
+
+// Looks word up as RunLookupCommand below does, for request.
+int RunLookupCommand(const std::string& appFolder, const std::string& word,
+                     const LookupRequest& request, std::ostream& out, std::ostream& err);
 
 // Looks word up with the thesaurus settings of appFolder's SETTINGS.INI;
 // a non-empty urlOverride replaces the search address. With store set, the

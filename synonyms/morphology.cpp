@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/text.h"
+#include "synonyms/dictionary_encoding.h"
 
 namespace vm::synonyms {
 
@@ -181,6 +182,32 @@ std::vector<std::string> WordNetLexicon::IrregularForms(std::string_view lemma, 
 
 struct WordFormMaker::Impl {
     std::unique_ptr<Hunspell> speller;
+    DictionaryEncoding encoding;  // the dictionary's encoding (its affix file's SET line)
+
+    // The dictionary's calls in program text (UTF-8).
+    bool Spell(std::string_view word) const {
+        const auto w = encoding.ToDictionary(word);
+        return w && speller->spell(*w);
+    }
+    std::vector<std::string> Back(const std::vector<std::string>& list) const {
+        std::vector<std::string> out;
+        for (const auto& s : list)
+            out.push_back(encoding.FromDictionary(s));
+        return out;
+    }
+    std::vector<std::string> Analyze(std::string_view word) const {
+        const auto w = encoding.ToDictionary(word);
+        return w ? Back(speller->analyze(*w)) : std::vector<std::string>{};
+    }
+    std::vector<std::string> Stem(std::string_view word) const {
+        const auto w = encoding.ToDictionary(word);
+        return w ? Back(speller->stem(*w)) : std::vector<std::string>{};
+    }
+    std::vector<std::string> Generate(std::string_view word, std::string_view like) const {
+        const auto w = encoding.ToDictionary(word);
+        const auto l = encoding.ToDictionary(like);
+        return w && l ? Back(speller->generate(*w, *l)) : std::vector<std::string>{};
+    }
 };
 
 WordFormMaker::WordFormMaker(WordNetLexicon& lexicon, std::string affixPath,
@@ -201,12 +228,60 @@ bool WordFormMaker::Open() {
     }
     auto impl = std::make_unique<Impl>();
     impl->speller = std::make_unique<Hunspell>(affixPath_.c_str(), dictionaryPath_.c_str());
+    impl->encoding = DictionaryEncoding(impl->speller->get_dict_encoding());
+    if (!impl->encoding.Known()) {
+        error_ = "the spelling dictionary " + affixPath_ + " is in an unknown encoding (" +
+                 impl->speller->get_dict_encoding() + ")";
+        return false;
+    }
     impl_ = std::move(impl);
     return true;
 }
 
 bool WordFormMaker::Knows(std::string_view word) {
-    return Open() && impl_->speller->spell(std::string(word));
+    return Open() && impl_->Spell(word);
+}
+
+std::vector<std::string> WordFormMaker::Stems(std::string_view word) {
+    if (!Open()) return {};
+    return impl_->Stem(word);
+}
+
+std::optional<std::string> WordFormMaker::FormLike(std::string_view base, std::string_view like,
+                                                   std::string_view likeStem) {
+    if (base.empty() || base.find(' ') != std::string_view::npos || !Open()) return std::nullopt;
+    const std::string lowBase = text::ToLower(base);
+    // A candidate counts when the dictionary knows it and reads it as a form of base.
+    auto formOfBase = [&](const std::string& candidate) {
+        if (!impl_->Spell(candidate)) return false;
+        for (const auto& st : impl_->Stem(candidate))
+            if (text::ToLower(st) == lowBase) return true;
+        return false;
+    };
+    std::vector<std::string> made;
+    for (const auto& g : impl_->Generate(base, like))
+        if (std::find(made.begin(), made.end(), g) == made.end() && formOfBase(g)) made.push_back(g);
+    if (made.size() == 1) return made[0];
+    if (made.size() > 1) return std::nullopt;  // the source cannot tell which
+    // The ending swap, on whole characters: like and likeStem share a start
+    // ("schön|en", "schön|"); base must end as likeStem does after it.
+    const std::string lowLike = text::ToLower(like), lowStem = text::ToLower(likeStem);
+    std::size_t common = 0;
+    for (std::size_t i = 0, j = 0; i < lowLike.size() && j < lowStem.size();) {
+        // Equal characters take equal bytes, so i and j stay equal.
+        if (text::NextCodePoint(lowLike, i) != text::NextCodePoint(lowStem, j)) break;
+        common = i;
+    }
+    if (common == 0) return std::nullopt;
+    const std::string stemRest = lowStem.substr(common);
+    // The ending as written, unless lower case changed the word's byte length.
+    const std::string likeRest =
+        like.size() == lowLike.size() ? std::string(like.substr(common)) : lowLike.substr(common);
+    if (!EndsWith(lowBase, stemRest) || lowBase.size() != base.size()) return std::nullopt;
+    const std::string candidate =
+        std::string(base.substr(0, base.size() - stemRest.size())) + likeRest;
+    if (candidate != base && formOfBase(candidate)) return candidate;
+    return std::nullopt;
 }
 
 bool WordFormMaker::IsFormOf(const std::string& candidate, std::string_view lemma) {
@@ -214,10 +289,10 @@ bool WordFormMaker::IsFormOf(const std::string& candidate, std::string_view lemm
     // "barred" is not taken for "bare", nor "bared" for "bar".
     // A form the dictionary lists as a word of its own ("hoped", "barred")
     // counts when the spelling rule that made the candidate leads to it.
-    if (!impl_->speller->spell(candidate)) return false;
+    if (!impl_->Spell(candidate)) return false;
     const std::string stem = " st:" + std::string(lemma) + " ";
     const std::string own = " st:" + candidate + " ";
-    for (std::string a : impl_->speller->analyze(candidate)) {
+    for (std::string a : impl_->Analyze(candidate)) {
         a += ' ';
         if (a.find(stem) != std::string::npos && a.find(" fl:") != std::string::npos) return true;
         if (a == own) return true;
@@ -234,7 +309,7 @@ std::optional<std::string> WordFormMaker::Make(std::string_view lemmaIn, PartOfS
     // Irregular forms first: the exception lists know "ran", "mice", "better".
     std::vector<std::string> irregular;
     for (const auto& f : lexicon_.IrregularForms(lemma, pos))
-        if (IrregularForm(f, pos) == form && impl_->speller->spell(f)) irregular.push_back(f);
+        if (IrregularForm(f, pos) == form && impl_->Spell(f)) irregular.push_back(f);
     if (form == WordForm::Past && irregular.size() > 1) {
         // "stole" and "stolen": the participle ends in "n" as the replaced word does.
         const bool participle = EndsWith(text::ToLower(like), "n");

@@ -86,6 +86,18 @@ class WordFormMaker {
                                     std::string_view like = {});
     // True when the spelling dictionary knows word.
     bool Knows(std::string_view word);
+    // The base words the spelling dictionary reads word as (its stems, as the
+    // dictionary writes them; the word itself may be among them).
+    std::vector<std::string> Stems(std::string_view word);
+    // base put into the form that `like` has, where like is a form of
+    // likeStem ("Gebäude" like "Häusern" of "Haus"), for languages without a
+    // word list of their own: the spelling dictionary's generation from its
+    // morphological data first, else likeStem's ending swapped for like's on
+    // base ("hübsch" like "schönen" of "schön" gives "hübschen"). Whatever is
+    // made must be a word the dictionary knows and reads as a form of base;
+    // nothing when no such form is found.
+    std::optional<std::string> FormLike(std::string_view base, std::string_view like,
+                                        std::string_view likeStem);
 
   private:
     bool IsFormOf(const std::string& candidate, std::string_view lemma);

@@ -1,11 +1,118 @@
 #include "synonyms/offline_choice.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "common/text.h"
 
 namespace vm::synonyms {
+
+namespace {
+
+bool IsAsciiLetters(const std::string& s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// The first of folder's files named prefix + tag + suffix for the tags in
+// order; "*" stands for any region ("_XX"), the file names sorted.
+std::string FindFile(const std::string& folder, const std::string& prefix,
+                     const std::vector<std::string>& tags, const std::string& suffix) {
+    for (const auto& tag : tags) {
+        if (tag != "*") {
+            const std::string path = folder + "/" + prefix + tag + suffix;
+            if (IsFile(path)) return path;
+            continue;
+        }
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                name[prefix.size()] == '_' && IsFile(entry.path().string()))
+                found.push_back(entry.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        if (!found.empty()) return found.front();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<OfflineSources> OfflineSourcesForLanguage(const std::string& codeIn,
+                                                        std::string* error,
+                                                        const std::string& thesaurusFolder,
+                                                        const std::string& spellingFolder) {
+    const std::string code = text::TrimSpaces(codeIn);
+    // "de", "fr_CH", "pt-BR": two or three letters, then a region of two to four.
+    std::string language = code, region;
+    if (const std::size_t cut = code.find_first_of("_-"); cut != std::string::npos) {
+        language = code.substr(0, cut);
+        region = code.substr(cut + 1);
+        if (region.empty()) region = "?";  // a separator without a region is malformed
+    }
+    if (!code.empty() && (!IsAsciiLetters(language) || language.size() < 2 ||
+                          language.size() > 3 ||
+                          (!region.empty() && (!IsAsciiLetters(region) || region.size() < 2 ||
+                                               region.size() > 4)))) {
+        if (error) *error = "\"" + code + "\" is not a language code (such as en, de, fr or fr_CH)";
+        return std::nullopt;
+    }
+    language = text::ToLower(language);
+    region = text::ToUpper(region);
+    OfflineSources s;
+    if (language.empty() || language == "en") return s;  // English: the defaults
+    const std::string own = region.empty() ? std::string() : "_" + region;
+    // The language's main region ("de" -> "de_DE"), the language alone, any region.
+    const std::vector<std::string> tags = {language + own, language + "_" + text::ToUpper(language),
+                                           language, language + "*"};
+    s.language = language + own;
+    for (const auto& tag : tags) {
+        if (tag.back() == '*') {
+            s.thesaurusIndex = FindFile(thesaurusFolder, "th_" + language, {"*"}, "_v2.idx");
+        } else {
+            s.thesaurusIndex = FindFile(thesaurusFolder, "th_" + tag, {""}, "_v2.idx");
+        }
+        if (!s.thesaurusIndex.empty()) break;
+    }
+    if (s.thesaurusIndex.empty()) {
+        if (error)
+            *error = "no offline thesaurus for the language \"" + code + "\" is installed (no " +
+                     thesaurusFolder + "/th_" + language + "*_v2.idx; the mythes-" + language +
+                     " package provides it)";
+        return std::nullopt;
+    }
+    s.thesaurusData = s.thesaurusIndex.substr(0, s.thesaurusIndex.size() - 4) + ".dat";
+    if (!IsFile(s.thesaurusData)) {
+        if (error) *error = "the offline thesaurus file " + s.thesaurusData + " is missing";
+        return std::nullopt;
+    }
+    s.wordNetFolder.clear();
+    s.affix.clear();
+    s.dictionary.clear();
+    for (const auto& tag : tags) {
+        const std::string aff = tag.back() == '*' ? FindFile(spellingFolder, language, {"*"}, ".aff")
+                                                  : FindFile(spellingFolder, tag, {""}, ".aff");
+        if (aff.empty()) continue;
+        const std::string dic = aff.substr(0, aff.size() - 4) + ".dic";
+        if (!IsFile(dic)) continue;
+        s.affix = aff;
+        s.dictionary = dic;
+        break;
+    }
+    s.capitalisedNouns = language == "de" || language == "lb";
+    return s;
+}
 
 OfflineSenseChooser::OfflineSenseChooser(OfflineSources sources)
     : sources_(std::move(sources)),
@@ -26,18 +133,6 @@ std::vector<std::string> Terms(const ThesaurusEntry& e) {
     std::vector<std::string> out{text::TrimSpaces(e.headword)};
     for (const auto& t : text::Split(e.synonyms, ","))
         if (!text::TrimSpaces(t).empty()) out.push_back(text::TrimSpaces(t));
-    return out;
-}
-
-// The single words among the terms of entry, each once: what is stored
-// without the user's review.
-std::string SingleWords(const ThesaurusEntry& e) {
-    std::string out;
-    std::set<std::string> seen;
-    for (const auto& t : Terms(e)) {
-        if (t.find(' ') != std::string::npos || !seen.insert(t).second) continue;
-        out += (out.empty() ? "" : ", ") + t;
-    }
     return out;
 }
 
@@ -73,26 +168,86 @@ bool OfflineSenseChooser::MostlyThis(const std::string& term, PartOfSpeech pos) 
     return true;
 }
 
-OfflineChoice OfflineSenseChooser::ChooseWithoutPartOfSpeech(const std::string& lower) {
-    // No lexicon for this language: the word as written, every meaning, the
-    // data file's first meaning as the best fit.
+namespace {
+
+// Marks of meanings the thesaurus gives for function words (French
+// "(Preposition)", "(Pronom)", ...): such meanings never replace a word.
+bool IsFunctionMark(const std::string& mark) {
+    if (mark.empty()) return false;
+    for (const auto& part : text::Split(mark, " ")) {
+        const std::string p = text::ToLower(part);
+        if (p.empty()) continue;
+        bool function = false;
+        for (const char* f : {"preposition", "préposition", "conjonction", "conjunction",
+                              "pronom", "pronoun", "determinant", "déterminant", "determiner",
+                              "article", "interjection"})
+            if (p == f) function = true;
+        if (!function) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OfflineChoice OfflineSenseChooser::ChooseWithoutPartOfSpeech(const SentenceWords& sentence) {
+    // No word list for this language: the meanings of the word as written, or
+    // of the first of its stems the thesaurus knows, with every alternative
+    // put into the word's form by the spelling dictionary (one it cannot
+    // form is left out); the data file's first meaning is the best fit.
     OfflineChoice c;
-    for (const auto& m : thesaurus_.Lookup(lower)) {
-        c.entries.push_back(m.entry);
+    const std::string& word = sentence.words[sentence.index];
+    const std::string lower = text::ToLower(word);
+    std::vector<OfflineMeaning> meanings = thesaurus_.Lookup(word);
+    std::string stem;  // the base word looked up instead, "" when the word itself was found
+    if (meanings.empty() && !sources_.affix.empty()) {
+        for (const auto& st : forms_.Stems(word)) {
+            if (text::ToLower(st) == lower) continue;
+            meanings = thesaurus_.Lookup(st);
+            if (!meanings.empty()) {
+                stem = st;
+                break;
+            }
+        }
+    }
+    std::vector<std::string> automatic;
+    for (const auto& m : meanings) {
+        if (IsFunctionMark(m.partOfSpeech)) continue;
+        std::vector<std::string> formed;
+        std::set<std::string> seen{lower, text::ToLower(stem)};
+        std::string plain;  // single words without a note: stored without review
+        for (const auto& t : Terms(m.entry)) {
+            std::string f = t;
+            if (!stem.empty()) {
+                if (t.find(' ') != std::string::npos) continue;  // a phrase cannot be formed
+                f = forms_.FormLike(t, word, stem).value_or("");
+            }
+            if (f.empty() || !seen.insert(text::ToLower(f)).second) continue;
+            formed.push_back(f);
+            if (f.find_first_of(" ()") == std::string::npos && !m.noted.count(t))
+                plain += (plain.empty() ? "" : ", ") + f;
+        }
+        if (formed.empty()) continue;
+        automatic.push_back(plain);
+        ThesaurusEntry e{formed[0], ""};
+        for (std::size_t k = 1; k < formed.size(); ++k)
+            e.synonyms += (k > 1 ? ", " : "") + formed[k];
+        c.entries.push_back(std::move(e));
         c.marks.push_back(m.partOfSpeech);
     }
     std::reverse(c.entries.begin(), c.entries.end());
     std::reverse(c.marks.begin(), c.marks.end());
-    if (!c.entries.empty()) c.automatic = SingleWords(c.entries.back());
+    if (!automatic.empty()) c.automatic = automatic.front();
     return c;
 }
 
 OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
     OfflineChoice c;
-    if (sentence.index >= sentence.words.size() || LooksLikeName(sentence)) return c;
+    if (sentence.index >= sentence.words.size() ||
+        LooksLikeName(sentence, sources_.capitalisedNouns))
+        return c;
     const std::string& word = sentence.words[sentence.index];
     const std::string lower = text::ToLower(word);
-    if (sources_.wordNetFolder.empty() || !lexicon_.Open()) return ChooseWithoutPartOfSpeech(lower);
+    if (sources_.wordNetFolder.empty() || !lexicon_.Open()) return ChooseWithoutPartOfSpeech(sentence);
     if (IsFunctionWord(lower)) return c;
     c.partOfSpeech = tagger_.Tag(sentence);
     if (c.partOfSpeech == PartOfSpeech::Unknown) return c;

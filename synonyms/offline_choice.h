@@ -8,6 +8,7 @@
 // cannot be put into that form are left out, never invented.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,34 @@ struct OfflineChoice {
     std::string automatic;  // single-word alternatives of the best fit, ", " between them
 };
 
+// The folder of the system's spelling dictionaries.
+inline constexpr const char* kSpellingFolder = "/usr/share/hunspell";
+
 // Where the offline choice takes its data from.
 struct OfflineSources {
+    std::string language = "en";  // the language code the sources were chosen for
     std::string thesaurusIndex = kDefaultThesaurusIndex;
     std::string thesaurusData = kDefaultThesaurusData;
     std::string wordNetFolder = kDefaultWordNetFolder;  // "" when the language has no lexicon
     std::string affix = kDefaultEnglishAffix;           // spelling dictionary ("" for none)
     std::string dictionary = kDefaultEnglishDictionary;
+    // The language writes its nouns with a capital (German): a capital inside
+    // a sentence does not mark a name.
+    bool capitalisedNouns = false;
 };
+
+// The sources for a language code: "en" (or "") is English with its word
+// lists; another code ("de", "fr", "fr_CH", "pt-BR") takes the thesaurus
+// th_<code>_v2 of thesaurusFolder (a code without a region takes the
+// language's main region, "de" -> "de_DE", else any region) and the spelling
+// dictionary <code>.aff/.dic of spellingFolder found the same way (none
+// when missing: then only words the thesaurus lists as written get
+// alternatives). Nothing, with *error saying why, for a malformed code or a
+// language without an installed thesaurus.
+std::optional<OfflineSources> OfflineSourcesForLanguage(
+    const std::string& code, std::string* error,
+    const std::string& thesaurusFolder = kThesaurusFolder,
+    const std::string& spellingFolder = kSpellingFolder);
 
 class OfflineSenseChooser {
   public:
@@ -45,9 +66,14 @@ class OfflineSenseChooser {
     OfflineChoice Choose(const SentenceWords& sentence);
     // Why the thesaurus could not be read ("" when it could).
     const std::string& Error() const { return thesaurus_.Error(); }
+    // The sources in use.
+    const OfflineSources& Sources() const { return sources_; }
 
   private:
-    OfflineChoice ChooseWithoutPartOfSpeech(const std::string& lower);
+    // The choice for a language without a word list: the meanings of the word
+    // as written, or of its stem put into the word's form; the data file's
+    // first meaning is the best fit.
+    OfflineChoice ChooseWithoutPartOfSpeech(const SentenceWords& sentence);
     // True when no other part of speech of term was met more often than pos.
     bool MostlyThis(const std::string& term, PartOfSpeech pos);
     // term put into form (one word, or a phrase whose head word takes the form); "" when it cannot be.

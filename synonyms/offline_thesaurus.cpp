@@ -7,11 +7,13 @@
 #include <set>
 
 #include "common/text.h"
+#include "synonyms/dictionary_encoding.h"
 
 namespace vm::synonyms {
 
 struct OfflineThesaurus::Impl {
     std::unique_ptr<MyThes> thes;
+    DictionaryEncoding encoding;  // the data file's encoding (named on its first line)
 };
 
 OfflineThesaurus::OfflineThesaurus(std::string indexPath, std::string dataPath)
@@ -33,21 +35,40 @@ bool OfflineThesaurus::Open() {
     }
     auto impl = std::make_unique<Impl>();
     impl->thes = std::make_unique<MyThes>(indexPath_.c_str(), dataPath_.c_str());
+    const char* encoding = impl->thes->get_th_encoding();
+    impl->encoding = DictionaryEncoding(encoding ? encoding : "");
+    if (!impl->encoding.Known()) {
+        error_ = "the offline thesaurus file " + dataPath_ + " is in an unknown encoding (" +
+                 (encoding ? encoding : "") + ")";
+        return false;
+    }
     impl_ = std::move(impl);
     return true;
 }
 
 namespace {
 
-// "bright (similar term)" -> "bright"; the note in brackets says how the term relates.
+// "bright (similar term)" -> "bright"; the note in brackets says how the term
+// relates or where it is used ("(ugs.)"). A term may carry several notes
+// ("im Jahre des Herrn (feierlich) (ironisch)"); *note is the last one.
 std::string StripNote(const std::string& s, std::string* note) {
-    const std::size_t open = s.rfind(" (");
-    if (open != std::string::npos && !s.empty() && s.back() == ')') {
-        if (note) *note = s.substr(open + 2, s.size() - open - 3);
-        return text::TrimSpaces(s.substr(0, open));
-    }
+    std::string term = text::TrimSpaces(s);
     if (note) note->clear();
-    return text::TrimSpaces(s);
+    for (std::size_t open; !term.empty() && term.back() == ')' &&
+                           (open = term.rfind(" (")) != std::string::npos;) {
+        if (note && note->empty()) *note = term.substr(open + 2, term.size() - open - 3);
+        term = text::TrimSpaces(term.substr(0, open));
+    }
+    return term;
+}
+
+// Notes that mark a term as no synonym at all: an opposite, or a wider or
+// narrower word.
+bool IsNoSynonym(const std::string& note) {
+    for (const char* n : {"antonym", "Antonym", "Gegenteil", "Gegenbegriff", "Oberbegriff",
+                          "Unterbegriff"})
+        if (note == n) return true;
+    return false;
 }
 
 }  // namespace
@@ -57,12 +78,17 @@ std::vector<OfflineMeaning> OfflineThesaurus::Lookup(const std::string& word) {
     if (!Open() || word.empty()) return out;
     const std::string key = text::ToLower(text::TrimSpaces(word));
     if (key.empty()) return out;
+    // A word the data file's encoding cannot write is not in the thesaurus.
+    const std::optional<std::string> fileKey = impl_->encoding.ToDictionary(key);
+    if (!fileKey || fileKey->empty()) return out;
+    auto utf8 = [&](const char* s) { return impl_->encoding.FromDictionary(s ? s : ""); };
     mentry* meanings = nullptr;
-    const int n = impl_->thes->Lookup(key.c_str(), static_cast<int>(key.size()), &meanings);
+    const int n =
+        impl_->thes->Lookup(fileKey->c_str(), static_cast<int>(fileKey->size()), &meanings);
     for (int m = 0; m < n; ++m) {
         OfflineMeaning meaning;
         // The definition starts with the part of speech in brackets: "(adj) glad".
-        std::string defn = meanings[m].defn ? meanings[m].defn : "";
+        const std::string defn = utf8(meanings[m].defn);
         if (defn.size() > 1 && defn[0] == '(') {
             const std::size_t close = defn.find(')');
             if (close != std::string::npos) meaning.partOfSpeech = defn.substr(1, close - 1);
@@ -75,8 +101,16 @@ std::vector<OfflineMeaning> OfflineThesaurus::Lookup(const std::string& word) {
         for (int k = 0; k < meanings[m].count; ++k) {
             if (!meanings[m].psyns[k]) continue;
             std::string note;
-            const std::string term = StripNote(meanings[m].psyns[k], &note);
-            if (term.empty() || note == "antonym") continue;
+            const std::string term = StripNote(utf8(meanings[m].psyns[k]), &note);
+            // A note alone ("(Jahreszahl)") is no term.
+            // Terms are listed with ", " between them, so a term holding a comma
+            // ("(unansehnliches, großes) Bauwerk") cannot be offered.
+            // "Haus..." stands for the start of compounds, no word of its own.
+            if (term.empty() || IsNoSynonym(note) || (term.front() == '(' && term.back() == ')') ||
+                term.find(',') != std::string::npos || term.find("...") != std::string::npos ||
+                term.find("\u2026") != std::string::npos)
+                continue;
+            if (!note.empty()) meaning.noted.insert(term);
             if (headword.empty() && note.empty() && text::ToLower(term) != key) {
                 headword = term;
                 seen.insert(text::ToLower(term));

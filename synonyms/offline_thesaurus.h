@@ -1,10 +1,12 @@
 #pragma once
-// The offline English thesaurus (the MyThes index and data files of the
-// system's thesaurus package). A lookup yields the same kind of entries a
+// The offline thesaurus (the MyThes index and data files of the system's
+// thesaurus packages, English by default; the data file's encoding is named
+// on its first line and converted to and from UTF-8). A lookup yields the same kind of entries a
 // thesaurus page would, so the offline path runs through the same parse,
 // stem retry and confirm window as the online one.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@
 
 namespace vm::synonyms {
 
-// The default index and data files of the English thesaurus.
+// The folder of the system's thesaurus files, and the default (English) index and data files.
+inline constexpr const char* kThesaurusFolder = "/usr/share/mythes";
 inline constexpr const char* kDefaultThesaurusIndex = "/usr/share/mythes/th_en_US_v2.idx";
 inline constexpr const char* kDefaultThesaurusData = "/usr/share/mythes/th_en_US_v2.dat";
 
@@ -20,6 +23,7 @@ inline constexpr const char* kDefaultThesaurusData = "/usr/share/mythes/th_en_US
 struct OfflineMeaning {
     std::string partOfSpeech;  // "adj", "noun", ... ("" when not given)
     ThesaurusEntry entry;      // headword and synonyms text of the meaning
+    std::set<std::string> noted;  // terms that carried a note (a register such as "(ugs.)", a relation)
 };
 
 class OfflineThesaurus {

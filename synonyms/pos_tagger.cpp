@@ -116,29 +116,47 @@ SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t
     return out;
 }
 
-bool LooksLikeName(const SentenceWords& s) {
+bool LooksLikeName(const SentenceWords& s, bool capitalisedNouns) {
     if (s.index >= s.words.size()) return false;
     const std::string& w = s.words[s.index];
     const std::string lower = text::ToLower(w);
     if (lower == w) return false;
     if (text::Length(w) > 1 && text::ToUpper(w) == w) return true;  // all capitals
-    return s.index > 0;
+    return s.index > 0 && !capitalisedNouns;
 }
 
 bool IsNameInArticle(const std::string& word, const std::vector<std::string>& title,
-                     const std::vector<std::string>& contents) {
+                     const std::vector<std::string>& contents, bool capitalisedNouns) {
     bool inContents = false;
     for (std::size_t i = 0; i < contents.size(); ++i) {
         if (!text::EqualsNoCase(contents[i], word)) continue;
         inContents = true;
-        if (LooksLikeName(SentenceAround(contents, i))) return true;
+        if (LooksLikeName(SentenceAround(contents, i), capitalisedNouns)) return true;
     }
     if (inContents) return false;
     // A title is often written with every word in capitals: only words the
     // contents do not use are judged by their place in it.
     for (std::size_t i = 0; i < title.size(); ++i)
-        if (text::EqualsNoCase(title[i], word) && LooksLikeName(SentenceAround(title, i)))
+        if (text::EqualsNoCase(title[i], word) &&
+            LooksLikeName(SentenceAround(title, i), capitalisedNouns))
             return true;
+    return false;
+}
+
+namespace {
+
+bool InHyphenatedWord(const std::vector<std::string>& tokens, std::size_t i) {
+    return (i >= 2 && tokens[i - 1] == "-" && IsWordToken(tokens[i - 2])) ||
+           (i + 2 < tokens.size() && tokens[i + 1] == "-" && IsWordToken(tokens[i + 2]));
+}
+
+}  // namespace
+
+bool IsHyphenPartInArticle(const std::string& word, const std::vector<std::string>& title,
+                           const std::vector<std::string>& contents) {
+    for (const auto* tokens : {&title, &contents})
+        for (std::size_t i = 0; i < tokens->size(); ++i)
+            if (text::EqualsNoCase((*tokens)[i], word) && InHyphenatedWord(*tokens, i)) return true;
     return false;
 }
 

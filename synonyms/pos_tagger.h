@@ -25,15 +25,26 @@ struct SentenceWords {
 SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t tokenIndex);
 
 // True when the word at sentence.index reads as a name: all in capitals, or
-// starting with a capital anywhere but at the start of its sentence.
-bool LooksLikeName(const SentenceWords& sentence);
+// starting with a capital anywhere but at the start of its sentence. In a
+// language that writes its nouns with a capital (capitalisedNouns, German)
+// only a word all in capitals reads as one.
+bool LooksLikeName(const SentenceWords& sentence, bool capitalisedNouns = false);
 
 // True when word (compared without regard to case) reads as a name at any
 // of its places in contents, or, when it is not in contents, in title. The
 // word store keeps one file per word whatever its case, so one place that
 // reads as a name keeps the word from every place.
 bool IsNameInArticle(const std::string& word, const std::vector<std::string>& title,
-                     const std::vector<std::string>& contents);
+                     const std::vector<std::string>& contents, bool capitalisedNouns = false);
+
+// True when word (compared without regard to case) stands, at any of its
+// places in title or contents, inside a hyphenated word ("real" in
+// "real-world": the splitter makes "real", "-", "world" of it). Such a word
+// gets no alternatives: the parts of a hyphenated word replaced one by one
+// make no sense ("rattling-human being"), and one word file serves every
+// place of the word.
+bool IsHyphenPartInArticle(const std::string& word, const std::vector<std::string>& title,
+                           const std::vector<std::string>& contents);
 
 // True for English function words (articles, pronouns, auxiliaries,
 // prepositions, conjunctions), which the thesaurus never replaces.

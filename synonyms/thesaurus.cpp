@@ -23,7 +23,22 @@ ThesaurusSettings ReadThesaurusSettings(const std::string& appFolder) {
         secs && *secs >= 0 && *secs <= 3600)
         s.timeoutMs = static_cast<int>(*secs * 1000.0);
     s.offline = text::EqualsNoCase(read("ThesaurusSource"), "offline");
+    s.SetLanguage(read("ThesaurusLanguage"));
     return s;
+}
+
+bool ThesaurusSettings::SetLanguage(const std::string& code) {
+    std::string error;
+    std::optional<OfflineSources> found = OfflineSourcesForLanguage(code, &error);
+    if (!found) {
+        languageError = error;
+        return false;
+    }
+    languageError.clear();
+    sources = std::move(*found);
+    offlineIndex = sources.thesaurusIndex;
+    offlineData = sources.thesaurusData;
+    return true;
 }
 
 ThesaurusLookup::ThesaurusLookup(engine::Engine& engine, const platform::Services& services,
@@ -36,15 +51,31 @@ std::string ThesaurusLookup::LookupThesaurus(const std::string& word, const std:
                                              int listNumber, int rowNumber) {
     allEntries_.clear();
     lastError_.clear();
-    if (settings_.UsesOffline() && suffix.empty())
-        return LookupOffline(word, listNumber, rowNumber);
-    return LookupStep(word, suffix, listNumber, rowNumber);
+    lastFailure_.clear();
+    pages_.clear();
+    fetched_ = false;
+    unreachable_.clear();
+    inLookup_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{inLookup_};
+    if (settings_.UsesOffline() && !settings_.languageError.empty()) {
+        lastError_ = lastFailure_ = settings_.languageError;
+        return {};
+    }
+    std::string result = settings_.UsesOffline() && suffix.empty()
+                             ? LookupOffline(word, listNumber, rowNumber)
+                             : LookupStep(word, suffix, listNumber, rowNumber);
+    // An offline thesaurus that cannot be read fails every lookup.
+    if (result.empty() && settings_.UsesOffline() && lastFailure_.empty()) lastFailure_ = lastError_;
+    return result;
 }
 
 OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNumber,
                                              int rowNumber) {
     if (!chooser_) {
-        OfflineSources sources;
+        OfflineSources sources = settings_.sources;
         sources.thesaurusIndex = settings_.offlineIndex;
         sources.thesaurusData = settings_.offlineData;
         chooser_ = std::make_unique<OfflineSenseChooser>(std::move(sources));
@@ -54,7 +85,10 @@ OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNu
     SentenceWords sentence{{word}, 0};
     if (at < tokens.size() && text::EqualsNoCase(tokens[at], word)) {
         sentence = SentenceAround(tokens, at);
-        if (IsNameInArticle(word, engine_.sTitleWords, engine_.sContentWords)) return {};
+        if (IsNameInArticle(word, engine_.sTitleWords, engine_.sContentWords,
+                            settings_.sources.capitalisedNouns) ||
+            IsHyphenPartInArticle(word, engine_.sTitleWords, engine_.sContentWords))
+            return {};
     }
     OfflineChoice choice = chooser_->Choose(sentence);
     if (!chooser_->Error().empty()) lastError_ = chooser_->Error();
@@ -101,15 +135,57 @@ std::string ThesaurusLookup::LoadPageText(const std::string& word) {
         return page;
     }
     if (!services_.Has<platform::PageFetchService>()) {
-        lastError_ = "no page browser is available for the online thesaurus";
+        lastError_ = lastFailure_ = "no page browser is available for the online thesaurus";
         return {};
     }
+    const std::string address = RequestAddress(settings_.searchAddress, word);
+    if (inLookup_) {
+        if (const auto it = pages_.find(address); it != pages_.end()) {
+            lastError_ = it->second.second;
+            return it->second.first;
+        }
+    }
+    // A server that gave no answer at all (no connection, the wait over) is
+    // not asked again for a shorter word in the same lookup.
+    if (inLookup_ && !unreachable_.empty()) {
+        lastError_ = unreachable_;
+        return {};
+    }
+    int waitMs = settings_.timeoutMs;
+    if (inLookup_ && !fetched_) {
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.timeoutMs);
+        fetched_ = true;
+    } else if (inLookup_ && settings_.timeoutMs > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline_ - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            lastError_ = lastFailure_ = "the lookup's wait limit of " +
+                         (settings_.timeoutMs % 1000 == 0
+                              ? std::to_string(settings_.timeoutMs / 1000) + " s"
+                              : std::to_string(settings_.timeoutMs) + " ms") +
+                         " is over";
+            return {};
+        }
+        waitMs = static_cast<int>(left);
+    }
+    // The reason kept with the page is this fetch's own.
+    const std::string earlier = lastError_;
+    lastError_.clear();
+    std::string page = FetchPage(address, waitMs, inLookup_ ? &unreachable_ : nullptr);
+    if (inLookup_ && !engine_.bCancelled) pages_[address] = {page, lastError_};
+    if (lastError_.empty()) lastError_ = earlier;
+    return page;
+}
+
+std::string ThesaurusLookup::FetchPage(const std::string& address, int waitMs,
+                                       std::string* unreachable) {
     auto& fetch = services_.Get<platform::PageFetchService>();
     auto* program = services_.Has<platform::ProgramService>()
                         ? &services_.Get<platform::ProgramService>()
                         : nullptr;
     fetch.Stop();
-    fetch.Navigate(RequestAddress(settings_.searchAddress, word), settings_.timeoutMs);
+    fetch.Navigate(address, waitMs);
     // Wait for the page, letting the user interface run; Cancel stops the wait.
     while (!fetch.Poll()) {
         if (program) program->ProcessPendingEvents();
@@ -122,6 +198,9 @@ std::string ThesaurusLookup::LoadPageText(const std::string& word) {
     const platform::PageLoad load = fetch.Result();
     if (load.state != platform::PageLoadState::Complete) {
         lastError_ = load.error.empty() ? "the page could not be loaded" : load.error;
+        if (load.httpStatus != 404 && load.httpStatus != 410) lastFailure_ = lastError_;
+        if (load.httpStatus == 0 && load.state == platform::PageLoadState::Failed && unreachable)
+            *unreachable = lastError_;
         return {};
     }
     return load.bodyText;

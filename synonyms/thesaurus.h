@@ -10,7 +10,11 @@
 //                     missing: the offline thesaurus is used
 //   ThesaurusTimeout  seconds to wait for a page (default 15; 0 waits without limit)
 //   ThesaurusSource   "offline" uses the offline thesaurus even when an address is set
+//   ThesaurusLanguage the offline thesaurus's language ("de", "fr", "fr_CH", ...;
+//                     empty or missing: English); see OfflineSourcesForLanguage
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +38,15 @@ struct ThesaurusSettings {
     bool offline = false;                               // use the offline thesaurus regardless
     std::string offlineIndex = kDefaultThesaurusIndex;  // offline index file
     std::string offlineData = kDefaultThesaurusData;    // offline data file
+    OfflineSources sources;        // the offline thesaurus, word lists and spelling dictionary
+    std::string languageError;     // why the language asked for cannot be used ("" when it can)
 
     // True when lookups go to the offline thesaurus.
     bool UsesOffline() const { return offline || searchAddress.empty(); }
+    // Chooses the offline sources for a language code ("" is English); false,
+    // with languageError set and the sources left as they were, when the code
+    // is malformed or the language's thesaurus is not installed.
+    bool SetLanguage(const std::string& code);
 };
 
 // The thesaurus settings of SETTINGS.INI under appFolder (see above).
@@ -73,7 +83,12 @@ class ThesaurusLookup {
 
     // The body text of the thesaurus page for word ("" when the page could
     // not be had; LastError() then says why). Pumps events while waiting and
-    // gives up when bCancelled is set.
+    // gives up when bCancelled is set. Within one LookupThesaurus call an
+    // address is fetched once (a second load gets the first one's page or
+    // reason), all its fetches together keep to the wait limit (a stem retry
+    // gets what is left of it, and none starts once it is over), and after a
+    // fetch that got no answer at all (no connection, the wait over) nothing
+    // more is fetched.
     std::string LoadPageText(const std::string& word);
 
     // Entries of the most recent parse that recorded any, as shown to the user.
@@ -82,6 +97,11 @@ class ThesaurusLookup {
     const std::vector<ThesaurusEntry>& AllEntries() const { return allEntries_; }
     // Why the last page load gave no page ("" when it did).
     const std::string& LastError() const { return lastError_; }
+    // Why the last LookupThesaurus call could not ask the thesaurus at all
+    // (no connection, the wait limit, a server error, a missing thesaurus
+    // file); "" when it could, also when the server said the page does not
+    // exist (404, 410: the word is unknown there).
+    const std::string& LastFailure() const { return lastFailure_; }
     // The settings in use (may be changed between lookups).
     ThesaurusSettings& Settings() { return settings_; }
 
@@ -91,6 +111,9 @@ class ThesaurusLookup {
 
   private:
     std::string LookupOffline(const std::string& word, int listNumber, int rowNumber);
+    // Loads address with the page-fetch service, waiting at most waitMs (0: no
+    // limit); when no answer came at all, *unreachable (if given) gets the reason.
+    std::string FetchPage(const std::string& address, int waitMs, std::string* unreachable);
     std::string LookupStep(const std::string& word, const std::string& suffix, int listNumber,
                            int rowNumber);
 
@@ -104,6 +127,13 @@ class ThesaurusLookup {
     std::vector<ThesaurusEntry> lastEntries_;
     std::vector<ThesaurusEntry> allEntries_;
     std::string lastError_;
+    std::string lastFailure_;
+    // The pages of the current lookup by address: body text and the reason it failed.
+    std::map<std::string, std::pair<std::string, std::string>> pages_;
+    std::chrono::steady_clock::time_point deadline_{};  // end of the current lookup's wait
+    bool fetched_ = false;     // the current lookup has fetched a page (its wait has begun)
+    std::string unreachable_;  // why the current lookup's server gave no answer at all
+    bool inLookup_ = false;                              // a LookupThesaurus call is running
 };
 
 }  // namespace vm::synonyms

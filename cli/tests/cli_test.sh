@@ -124,7 +124,49 @@ if [ -f /usr/share/mythes/th_en_US_v2.idx ] && [ -f /usr/share/wordnet/index.nou
   out="$("$cli" --app-dir "$fresh" lookup --store happy)"
   case "$out" in "entry: "*$'\n'"result: "?*) ;; *) echo "FAIL: lookup labels: $out"; fails=$((fails + 1));; esac
   check "lookup --store" "${out##*result: }" "$("$cli" --app-dir "$fresh" words get happy)"
+  # lookup --store filters words as words fill does: with this run's minimum letters and ignore list.
+  "$cli" --app-dir "$fresh" --min-letters 2 lookup --store lit >/dev/null 2>&1
+  [ -f "$fresh/data/lit.dat" ] || { echo "FAIL: lookup --store with --min-letters 2"; fails=$((fails + 1)); }
+  status "lookup --store of a word too short" 2 "not a word that can have alternatives" -- "$cli" --app-dir "$fresh" lookup --store lit
+  status "lookup --store of an ignored word" 2 "not a word that can have alternatives" -- "$cli" --app-dir "$fresh" --ignore glad lookup --store glad
+  status "lookup --language unknown" 2 "mythes-xx" -- "$cli" --app-dir "$fresh" --language xx lookup happy
+  # Parts of a hyphenated word get nothing, wherever else the word stands.
+  hy="$("$cli" --app-dir "$fresh" words fill --contents "Solve real-world problems. Real people care." --dry-run)"
+  case "$hy" in *"left out as parts of hyphenated words: real, world"*) ;;
+    *) echo "FAIL: hyphenated parts left out: $hy"; fails=$((fails + 1));; esac
+  case "$hy" in *$'problems\t'?*) ;; *) echo "FAIL: fill beside a hyphenated word: $hy"; fails=$((fails + 1));; esac
   rm -rf "$fresh"
+fi
+
+# Other languages: SETTINGS.INI's ThesaurusLanguage or --language choose the offline
+# thesaurus and spelling dictionary; names are judged as the language writes them.
+if [ -f /usr/share/mythes/th_de_DE_v2.idx ] && [ -f /usr/share/hunspell/de_DE.aff ] &&
+   [ -f /usr/share/mythes/th_fr_FR_v2.idx ] && [ -f /usr/share/hunspell/fr.aff ]; then
+  lang="$(mktemp -d)"
+  printf '[URL]\nThesaurusLanguage=de\n' > "$lang/SETTINGS.INI"
+  de_text="Die Kinder sahen die schönen Bilder im Museum. Wir arbeiten schnell."
+  summary="$("$cli" --app-dir "$lang" words fill --title "Kinder im Museum" --contents "$de_text" | tail -n1)"
+  case "$summary" in filled*"0 names left out"*) ;; *) echo "FAIL: German fill: $summary"; fails=$((fails + 1));; esac
+  for w in Kinder schönen; do
+    alts="$("$cli" --app-dir "$lang" words get "$w")"
+    [ -n "$alts" ] || { echo "FAIL: German fill gave $w nothing"; fails=$((fails + 1)); }
+  done
+  for alt in $("$cli" --app-dir "$lang" words get schönen | tr -d ','); do
+    case "$alt" in *en) ;; *) echo "FAIL: 'schönen' alternative not in its form: $alt"; fails=$((fails + 1));; esac
+  done
+  out="$("$cli" --app-dir "$lang" lookup schnell | tail -n1)"
+  case "$out" in "result: "*rasch*) ;; *) echo "FAIL: German lookup: $out"; fails=$((fails + 1));; esac
+  # --language overrides the setting.
+  out="$("$cli" --app-dir "$lang" --language fr lookup maisons | tail -n1)"
+  case "$out" in "result: "?*) ;; *) echo "FAIL: French lookup: $out"; fails=$((fails + 1));; esac
+  for alt in ${out#result: }; do
+    case "${alt%,}" in *s) ;; *) echo "FAIL: 'maisons' alternative not plural: $alt"; fails=$((fails + 1));; esac
+  done
+  out="$("$cli" --app-dir "$lang" --language en lookup happy | tail -n1)"
+  case "$out" in *glad*) ;; *) echo "FAIL: --language en: $out"; fails=$((fails + 1));; esac
+  printf '[URL]\nThesaurusLanguage=../../etc\n' > "$lang/SETTINGS.INI"
+  status "bad ThesaurusLanguage" 1 "not a language code" -- "$cli" --app-dir "$lang" words fill --contents "$de_text"
+  rm -rf "$lang"
 fi
 
 # help on every command

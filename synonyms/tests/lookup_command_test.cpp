@@ -59,5 +59,30 @@ TEST(LookupCommand, StoreWritesTheResultIntoTheWordStore) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(LookupCommand, StemRetriesShareTheWaitLimit) {
+    // A page that never comes: the stem retries ("walking", "walk") would each
+    // wait the whole limit again. The lookup's fetches share one wait limit,
+    // so once the first one has used it up nothing else is fetched.
+    testing::LocalHttpServer server;
+    testing::Route never;
+    never.never = true;
+    server.Add("/search?q=walkings", never);
+    const std::string dir = ::testing::TempDir() + "/lookup_deadline";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/SETTINGS.INI") << "[URL]\nThesaurusTimeout=1\n";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunLookupCommand(dir, server.Base() + "/search?q=", "walkings", out, err), 1);
+    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/search?q=walkings"}));
+    EXPECT_FALSE(err.str().empty()) << "the reason is reported";
+    // Pages that come but hold nothing: each shorter word is fetched once.
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunLookupCommand(dir, server.Base() + "/find/search?q=", "walkings", out2, err2), 1);
+    const auto requests = server.Requests();
+    EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()),
+              (std::vector<std::string>{"/find/search?q=walkings", "/find/search?q=walking",
+                                        "/find/search?q=walk"}));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vm::synonyms

@@ -134,6 +134,28 @@ TEST(SentenceAround, WordsOfTheSentenceAndNames) {
     EXPECT_FALSE(IsNameInArticle("now", title, tokens));
     EXPECT_FALSE(IsNameInArticle("python", title, lower));
     EXPECT_TRUE(IsNameInArticle("now", title, {"x"})) << "only in the title";
+    // German writes its nouns with a capital: there only capitals throughout mark a name.
+    EXPECT_FALSE(LooksLikeName(s, true));
+    EXPECT_TRUE(LooksLikeName(SentenceAround(tokens, 12), true));
+}
+
+TEST(HyphenatedWords, PartsAtAnyPlaceAreLeftAlone) {
+    // "Solve real-world problems - real ones, e-mail and well -known" as the splitter
+    // cuts it: a part of a hyphenated word anywhere keeps the word from every place.
+    const std::vector<std::string> tokens = {"Solve", " ",  "real", "-", "world", " ", "problems",
+                                             " ",     "-",  " ",    "real", " ", "ones", ",",
+                                             " ",     "e",  "-",    "mail", " ", "and", " ",
+                                             "well",  " ",  "-",    "known", "."};
+    struct Case {
+        const char* word;
+        bool part;
+    };
+    for (const Case& c : {Case{"real", true}, Case{"World", true}, Case{"mail", true},
+                          Case{"e", true}, Case{"problems", false}, Case{"ones", false},
+                          Case{"well", false}, Case{"known", false}})
+        EXPECT_EQ(IsHyphenPartInArticle(c.word, {}, tokens), c.part) << c.word;
+    EXPECT_TRUE(IsHyphenPartInArticle("self", {"Self", "-", "made", " "}, {"self", " "}))
+        << "in the title";
 }
 
 TEST_F(EnglishData, OfflineChoiceFollowsPartOfSpeechAndForm) {
