@@ -235,11 +235,373 @@ std::string VisibleText(std::string_view html) {
     return CollapseBlanks(out);
 }
 
+namespace {
+
+// One tag as the main-text reader sees it.
+struct Tag {
+    std::string name;        // lower case; "" for comments, doctypes and processing marks
+    bool closing = false;    // </name>
+    std::string_view attrs;  // the text between the name and '>'
+    std::size_t end = 0;     // offset just past the tag
+};
+
+bool IsNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The tag starting at html[at] (a '<'); nothing when that '<' is plain text.
+std::optional<Tag> ReadTag(std::string_view html, std::size_t at) {
+    Tag t;
+    if (html.compare(at, 4, "<!--") == 0) {
+        const std::size_t end = html.find("-->", at + 4);
+        t.end = end == std::string_view::npos ? html.size() : end + 3;
+        return t;
+    }
+    std::size_t j = at + 1;
+    t.closing = j < html.size() && html[j] == '/';
+    if (t.closing) ++j;
+    std::size_t n = j;
+    while (n < html.size() && IsNameByte(html[n]))
+        ++n;
+    if (n == j && !t.closing && (j >= html.size() || (html[j] != '!' && html[j] != '?')))
+        return std::nullopt;
+    t.name = LowerAsciiText(html.substr(j, n - j));
+    // The tag ends at the first '>' outside a quoted attribute value.
+    std::size_t k = n;
+    char quote = 0;
+    while (k < html.size()) {
+        const char c = html[k];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+        ++k;
+    }
+    t.attrs = html.substr(n, k - n);
+    t.end = k < html.size() ? k + 1 : html.size();
+    return t;
+}
+
+// The value of an attribute of a tag (names compared without case); nothing when absent.
+std::optional<std::string> AttributeValue(std::string_view attrs, std::string_view name) {
+    std::size_t i = 0;
+    while (i < attrs.size()) {
+        while (i < attrs.size() && !IsNameByte(attrs[i]) && attrs[i] != '-' && attrs[i] != '_')
+            ++i;
+        const std::size_t start = i;
+        while (i < attrs.size() && attrs[i] != '=' && attrs[i] != ' ' && attrs[i] != '\t' &&
+               attrs[i] != '\n' && attrs[i] != '\r' && attrs[i] != '/' && attrs[i] != '>')
+            ++i;
+        const std::string key = LowerAsciiText(attrs.substr(start, i - start));
+        while (i < attrs.size() && (attrs[i] == ' ' || attrs[i] == '\t' || attrs[i] == '\n'))
+            ++i;
+        std::string value;
+        if (i < attrs.size() && attrs[i] == '=') {
+            ++i;
+            while (i < attrs.size() && (attrs[i] == ' ' || attrs[i] == '\t' || attrs[i] == '\n'))
+                ++i;
+            if (i < attrs.size() && (attrs[i] == '"' || attrs[i] == '\'')) {
+                const char q = attrs[i++];
+                const std::size_t close = attrs.find(q, i);
+                const std::size_t stop = close == std::string_view::npos ? attrs.size() : close;
+                value.assign(attrs.substr(i, stop - i));
+                i = stop + 1;
+            } else {
+                const std::size_t vs = i;
+                while (i < attrs.size() && attrs[i] != ' ' && attrs[i] != '\t' && attrs[i] != '\n' &&
+                       attrs[i] != '>')
+                    ++i;
+                value.assign(attrs.substr(vs, i - vs));
+            }
+        }
+        if (!key.empty() && key == name) return value;
+        if (i == start) ++i;
+    }
+    return std::nullopt;
+}
+
+bool HasClass(std::string_view attrs, std::string_view cls) {
+    const auto v = AttributeValue(attrs, "class");
+    if (!v) return false;
+    std::size_t i = 0;
+    while (i < v->size()) {
+        while (i < v->size() && (*v)[i] == ' ')
+            ++i;
+        const std::size_t start = i;
+        while (i < v->size() && (*v)[i] != ' ')
+            ++i;
+        if (std::string_view(*v).substr(start, i - start) == cls) return true;
+    }
+    return false;
+}
+
+bool RoleIs(std::string_view attrs, std::string_view role) {
+    const auto v = AttributeValue(attrs, "role");
+    return v && LowerAsciiText(*v) == role;
+}
+
+bool IsVoidElement(std::string_view name) {
+    static const char* const names[] = {"area", "base", "br",   "col",   "embed",  "hr",    "img",
+                                        "input", "link", "meta", "param", "source", "track", "wbr"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// The offset just past the end tag that closes the element whose start tag
+// ends at from (same-name elements nested inside counted); the end of html
+// when it is never closed.
+std::size_t ElementEnd(std::string_view html, std::size_t from, const std::string& name) {
+    if (IsVoidElement(name)) return from;
+    int depth = 1;
+    std::size_t i = from;
+    while (i < html.size()) {
+        const std::size_t lt = html.find('<', i);
+        if (lt == std::string_view::npos) break;
+        const auto tag = ReadTag(html, lt);
+        if (!tag) {
+            i = lt + 1;
+            continue;
+        }
+        if (tag->name == name) {
+            if (tag->closing) {
+                if (--depth == 0) return tag->end;
+            } else if (tag->attrs.empty() || tag->attrs.back() != '/') {
+                ++depth;
+            }
+        }
+        i = tag->end;
+    }
+    return html.size();
+}
+
+bool IsHeading(std::string_view name) {
+    return (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') ||
+           name == "dt";
+}
+
+// True when an <a> element holds nothing but a permalink mark ("¶", "§", "#").
+bool IsPermalinkMark(std::string_view html, std::size_t contentFrom, std::size_t elementEnd) {
+    const std::string inner = VisibleText(html.substr(contentFrom, elementEnd - contentFrom));
+    return inner == "\u00B6" || inner == "\u00A7" || inner == "#";
+}
+
+// Builds the main text: blanks folded on the way, sections at headings.
+class MainTextBuilder {
+  public:
+    explicit MainTextBuilder(MainText& out) : out_(out) {}
+
+    void Char(char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u == ' ' || u == '\t' || u == '\r' || u == '\n' || u == '\f') {
+            Blank();
+            return;
+        }
+        if (blank_ && !out_.text.empty()) out_.text += ' ';
+        blank_ = false;
+        out_.text += c;
+    }
+    void Text(std::string_view s) {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() &&
+                static_cast<unsigned char>(s[i + 1]) == 0xA0) {
+                Blank();
+                ++i;
+                continue;
+            }
+            Char(s[i]);
+        }
+    }
+    void Blank() { blank_ = true; }
+    void OpenHeading() {
+        CloseHeading();
+        Blank();
+        FlushBlank();
+        out_.sections.push_back({out_.text.size(), out_.text.size(), out_.text.size()});
+        inHeading_ = true;
+    }
+    void CloseHeading() {
+        if (!inHeading_) return;
+        inHeading_ = false;
+        out_.sections.back().headingEnd = out_.text.size();
+        Blank();
+    }
+    void Finish() {
+        CloseHeading();
+        if (out_.sections.empty() || out_.sections.front().begin > 0)
+            out_.sections.insert(out_.sections.begin(), MainText::Section{0, 0, 0});
+        for (std::size_t k = 0; k < out_.sections.size(); ++k)
+            out_.sections[k].end =
+                k + 1 < out_.sections.size() ? out_.sections[k + 1].begin : out_.text.size();
+        // A blank before the next section's heading belongs to no one.
+        for (auto& s : out_.sections) {
+            while (s.end > s.begin && out_.text[s.end - 1] == ' ')
+                --s.end;
+            s.headingEnd = std::min(s.headingEnd, s.end);
+        }
+    }
+
+  private:
+    // The blank between two sections goes before the new one starts.
+    void FlushBlank() {
+        if (blank_ && !out_.text.empty()) out_.text += ' ';
+        blank_ = false;
+    }
+    MainText& out_;
+    bool blank_ = false;
+    bool inHeading_ = false;
+};
+
+// Appends the text of html[from, to) to b, dropping what a reader never sees
+// and, always, permalink marks and navigation; header and footer too when
+// dropChrome (a page without a main element).
+void AppendMainText(std::string_view html, std::size_t from, std::size_t to, bool dropChrome,
+                    MainTextBuilder& b) {
+    std::size_t i = from;
+    std::string decoded;
+    while (i < to) {
+        const char c = html[i];
+        if (c == '<') {
+            const auto tag = ReadTag(html.substr(0, to), i);
+            if (!tag) {
+                b.Char(c);
+                ++i;
+                continue;
+            }
+            i = tag->end;
+            if (tag->name.empty()) continue;
+            if (!tag->closing) {
+                const bool hidden = HiddenContainer(tag->name);
+                const bool navigation = tag->name == "nav" || RoleIs(tag->attrs, "navigation");
+                const bool chrome = dropChrome && (tag->name == "header" || tag->name == "footer");
+                bool mark = false;
+                if (tag->name == "a") {
+                    if (HasClass(tag->attrs, "headerlink")) {
+                        mark = true;
+                    } else {
+                        const std::size_t close = html.find("</", i);
+                        if (close != std::string_view::npos && close < to && close - i < 64)
+                            mark = IsPermalinkMark(html, i, close);
+                    }
+                }
+                if (hidden) {
+                    // Hidden containers hold no elements: skip to their end tag.
+                    const std::string endTag = "</" + tag->name;
+                    std::size_t k = i;
+                    while (k < to && !StartsWithNoCase(html, k, endTag))
+                        ++k;
+                    const std::size_t gt = html.find('>', k);
+                    i = gt == std::string_view::npos ? to : std::min(to, gt + 1);
+                    continue;
+                }
+                if (navigation || chrome || mark) {
+                    i = std::min(to, ElementEnd(html.substr(0, to), i, tag->name));
+                    b.Blank();
+                    continue;
+                }
+                if (IsHeading(tag->name)) {
+                    b.OpenHeading();
+                    continue;
+                }
+                if (tag->name == "dd") b.CloseHeading();
+            } else if (IsHeading(tag->name)) {
+                b.CloseHeading();
+                continue;
+            }
+            if (BreaksWords(tag->name) || tag->name == "main" || tag->name == "nav" ||
+                tag->name == "dl" || tag->name == "aside")
+                b.Blank();
+            continue;
+        }
+        if (c == '&') {
+            decoded.clear();
+            const std::size_t used = DecodeEntity(html, i, decoded);
+            if (used > 0) {
+                b.Text(decoded);
+                i += used;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < to &&
+            static_cast<unsigned char>(html[i + 1]) == 0xA0) {
+            b.Blank();
+            i += 2;
+            continue;
+        }
+        b.Char(c);
+        ++i;
+    }
+}
+
+// The ranges [start tag end, element end) of the page's main elements: the
+// first <main>, else the first element with role="main", else every <article>
+// (outside other articles); none when the page has none of them.
+std::vector<std::pair<std::size_t, std::size_t>> MainRanges(std::string_view html) {
+    std::vector<std::pair<std::size_t, std::size_t>> articles;
+    std::optional<std::pair<std::size_t, std::size_t>> roleMain;
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const std::size_t lt = html.find('<', i);
+        if (lt == std::string_view::npos) break;
+        const auto tag = ReadTag(html, lt);
+        if (!tag) {
+            i = lt + 1;
+            continue;
+        }
+        i = tag->end;
+        if (tag->closing || tag->name.empty()) continue;
+        if (HiddenContainer(tag->name)) {
+            const std::string endTag = "</" + tag->name;
+            std::size_t k = i;
+            while (k < html.size() && !StartsWithNoCase(html, k, endTag))
+                ++k;
+            i = k;
+            continue;
+        }
+        if (tag->name == "main") return {{tag->end, ElementEnd(html, tag->end, "main")}};
+        if (!roleMain && RoleIs(tag->attrs, "main"))
+            roleMain = std::make_pair(tag->end, ElementEnd(html, tag->end, tag->name));
+        if (tag->name == "article" && (articles.empty() || tag->end >= articles.back().second))
+            articles.push_back({tag->end, ElementEnd(html, tag->end, "article")});
+    }
+    if (roleMain) return {*roleMain};
+    return articles;
+}
+
+}  // namespace
+
+MainText ExtractMainText(std::string_view html) {
+    MainText out;
+    MainTextBuilder b(out);
+    const auto ranges = MainRanges(html);
+    if (ranges.empty()) {
+        AppendMainText(html, 0, html.size(), true, b);
+    } else {
+        for (const auto& [from, to] : ranges) {
+            AppendMainText(html, from, to, false, b);
+            b.Blank();
+        }
+    }
+    b.Finish();
+    return out;
+}
+
+std::string MainTextOf(std::string_view html) {
+    return ExtractMainText(html).text;
+}
+
 HitContext FindHitContext(std::string_view pageHtml, const std::vector<std::string>& words,
                           bool matchCase) {
+    return HitContextInText(MainTextOf(pageHtml), words, matchCase);
+}
+
+HitContext HitContextInText(std::string_view text, const std::vector<std::string>& words,
+                            bool matchCase, std::size_t preferFrom) {
     HitContext result;
-    const std::string text = VisibleText(pageHtml);
-    const std::string cmp = matchCase ? text : UpperAscii(text);
+    const std::string cmp = matchCase ? std::string(text) : UpperAscii(text);
     struct Span {
         std::size_t from, to;
     };
@@ -252,7 +614,11 @@ HitContext FindHitContext(std::string_view pageHtml, const std::vector<std::stri
              p = cmp.find(word, p + word.size())) {
             ++result.hits;
             spans.push_back({p, p + word.size()});
-            if (p < first) {
+            // The first hit at or after preferFrom, else the first hit.
+            const bool better = first == std::string::npos ||
+                                (p >= preferFrom ? (first < preferFrom || p < first)
+                                                 : (first < preferFrom && p < first));
+            if (better) {
                 first = p;
                 firstEnd = p + word.size();
             }
@@ -394,7 +760,8 @@ double ContrastRatio(int32_t a, int32_t b) {
 }
 
 std::string FormatOpenRequest(const OpenRequest& r) {
-    return std::string(r.kind == OpenRequest::Kind::Page ? "page" : "search") + "\t" + r.text;
+    const char* kind = r.kind == OpenRequest::Kind::Page ? "page" : (r.best ? "best" : "search");
+    return std::string(kind) + "\t" + r.text;
 }
 
 std::optional<OpenRequest> ParseOpenRequest(std::string_view line) {
@@ -408,18 +775,24 @@ std::optional<OpenRequest> ParseOpenRequest(std::string_view line) {
     OpenRequest r;
     if (kind == "page")
         r.kind = OpenRequest::Kind::Page;
-    else if (kind == "search")
+    else if (kind == "search" || kind == "best")
         r.kind = OpenRequest::Kind::Search;
     else
         return std::nullopt;
     if (r.kind == OpenRequest::Kind::Search && SplitQuery(text).empty()) return std::nullopt;
+    r.best = kind == "best";
     r.text = std::move(text);
     return r;
 }
 
 std::optional<OpenRequest> OpenRequestFromArguments(const std::vector<std::string>& args) {
     std::optional<OpenRequest> found;
+    bool best = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--best") {
+            best = true;
+            continue;
+        }
         for (const auto& [option, kind] :
              {std::pair<std::string, OpenRequest::Kind>{"--page", OpenRequest::Kind::Page},
               {"--search", OpenRequest::Kind::Search}}) {
@@ -429,11 +802,12 @@ std::optional<OpenRequest> OpenRequestFromArguments(const std::vector<std::strin
             else if (args[i].rfind(option + "=", 0) == 0)
                 value = args[i].substr(option.size() + 1);
             if (value) {
-                if (auto r = ParseOpenRequest(FormatOpenRequest({kind, *value}))) found = r;
+                if (auto r = ParseOpenRequest(FormatOpenRequest({kind, *value, false}))) found = r;
                 break;
             }
         }
     }
+    if (found && found->kind == OpenRequest::Kind::Search) found->best = best;
     return found;
 }
 
@@ -472,6 +846,7 @@ constexpr const char* kTextSizeKey = "TextSize";
 constexpr const char* kWindowKey = "Window";
 constexpr const char* kMaximisedKey = "Maximised";
 constexpr const char* kDarkKey = "DarkPages";
+constexpr const char* kBestKey = "BestMatches";
 
 std::string Get(const std::string& path, const std::string& section, const char* key) {
     return vm::profile::GetString(path, section, key, "", 4096, vm::profile::Unit::Bytes);
@@ -496,6 +871,7 @@ BookMemory LoadBookMemory(const std::string& settingsPath, const std::string& bo
     }
     m.maximised = Get(settingsPath, bookName, kMaximisedKey) == "1";
     m.darkPages = Get(settingsPath, bookName, kDarkKey) == "1";
+    m.bestMatches = Get(settingsPath, bookName, kBestKey) == "1";
     return m;
 }
 
@@ -506,6 +882,9 @@ bool SaveBookMemory(const std::string& settingsPath, const std::string& bookName
     using vm::profile::WriteString;
     bool ok = WriteString(settingsPath, bookName, std::string_view(kDarkKey),
                           std::string_view(m.darkPages ? "1" : "0"));
+    ok = WriteString(settingsPath, bookName, std::string_view(kBestKey),
+                     std::string_view(m.bestMatches ? "1" : "0")) &&
+         ok;
     if (!withPlaceAndPage) return ok;
     // A page name is kept on one line.
     std::string page = m.lastPage;

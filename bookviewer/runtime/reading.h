@@ -22,18 +22,46 @@ namespace bv::viewer {
 // and numeric references decoded (as UTF-8), white space runs made one blank.
 std::string VisibleText(std::string_view html);
 
+// The main text of a page, the part search scores and quotes: the contents of
+// the first <main> element; else of the first element with role="main"; else
+// of every <article>; else the whole page without <nav>, <header>, <footer>
+// and role="navigation" elements. Everywhere, navigation elements and
+// permalink marks (links of class "headerlink", links whose only text is
+// "¶", "§" or "#") are dropped; the text is read as VisibleText reads it.
+// The text is cut into sections at headings (h1 .. h6 and the terms dt of
+// definition lists): each section is its heading's text followed by the
+// text up to the next heading; text before the first heading is a section
+// without a heading.
+struct MainText {
+    struct Section {
+        std::size_t begin = 0;       // offset of the section in text
+        std::size_t headingEnd = 0;  // end of its heading (== begin without one)
+        std::size_t end = 0;         // end of the section
+    };
+    std::string text;               // blanks folded as in VisibleText
+    std::vector<Section> sections;  // in text order, covering text
+};
+MainText ExtractMainText(std::string_view html);
+// Only the text of ExtractMainText.
+std::string MainTextOf(std::string_view html);
+
 // The context of the hits of a page for the results page.
 struct HitContext {
     int hits = 0;         // occurrences of the query words in the visible text
     std::string snippet;  // markup: the text around the first hit, words in <mark>; "" without hits
 };
 
-// Counts the query words in the page's visible text (ASCII letters compared
+// Counts the query words in the page's main text (ASCII letters compared
 // in upper case unless matchCase) and cuts a snippet of about 200 bytes
 // around the first hit, starting and ending at blanks, with "…" where text
 // was left out. Every text is escaped; the cut never splits a UTF-8 character.
 HitContext FindHitContext(std::string_view pageHtml, const std::vector<std::string>& words,
                           bool matchCase);
+
+// The same over a text already made the main text; the snippet is cut
+// around the first hit at or after preferFrom (the first hit when none is).
+HitContext HitContextInText(std::string_view text, const std::vector<std::string>& words,
+                            bool matchCase, std::size_t preferFrom = 0);
 
 // Fills in Hits and Snippet of search results from their page files.
 void AddHitContexts(std::vector<ListItem>& items, const std::vector<std::string>& words,
@@ -83,13 +111,16 @@ struct OpenRequest {
     enum class Kind { Page, Search };
     Kind kind = Kind::Page;  // which of the two
     std::string text;        // the page name (with an optional #fragment) or the query
+    bool best = false;       // a search in the best-matches order
 };
-// The request as one line of text for the instance socket ("page\tNAME" or "search\tQUERY").
+// The request as one line of text for the instance socket ("page\tNAME",
+// "search\tQUERY", or "best\tQUERY" for a search in the best-matches order).
 std::string FormatOpenRequest(const OpenRequest& r);
 // The request of such a line; nothing for any other text (or an empty name or query).
 std::optional<OpenRequest> ParseOpenRequest(std::string_view line);
 // The request of the viewer's command line (--page NAME, --search QUERY,
-// also written --page=NAME); the last one wins. Other arguments are left alone.
+// also written --page=NAME); the last one wins. --best anywhere asks for the
+// best-matches order of a search. Other arguments are left alone.
 std::optional<OpenRequest> OpenRequestFromArguments(const std::vector<std::string>& args);
 // The page of the table a request's name means: the exact FileName, else the
 // one equal without letter case, else the one whose PageTitle is equal without
@@ -112,6 +143,7 @@ struct BookMemory {
     int height = 0;          // window height
     bool maximised = false;  // the window was maximised
     bool darkPages = false;  // the dark reading mode was on
+    bool bestMatches = false;  // the search dialog's "Best matches" box was ticked
 };
 // Reads the memory of a book from the settings file (missing values stay unset).
 BookMemory LoadBookMemory(const std::string& settingsPath, const std::string& bookName);

@@ -159,7 +159,11 @@ TEST(Reading, OpenRequestsFromLinesAndArguments) {
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->kind, OpenRequest::Kind::Page);
     EXPECT_EQ(page->text, "a b.html#x");
-    for (const char* bad : {"", "page", "page\t", "search\t   ", "open\tx", "page\ta\nb"})
+    const auto best = ParseOpenRequest("best\tlist slicing");
+    ASSERT_TRUE(best.has_value());
+    EXPECT_TRUE(best->kind == OpenRequest::Kind::Search && best->best);
+    EXPECT_FALSE(ParseOpenRequest("search\tx")->best);
+    for (const char* bad : {"", "page", "page\t", "search\t   ", "open\tx", "page\ta\nb", "best\t "})
         EXPECT_FALSE(ParseOpenRequest(bad).has_value()) << bad;
     EXPECT_FALSE(ParseOpenRequest("page\t" + std::string(1025, 'a')).has_value());
 
@@ -175,6 +179,10 @@ TEST(Reading, OpenRequestsFromLinesAndArguments) {
         {{"--page"}, ""},
         {{"--search", "  "}, ""},
         {{"other", "--pages", "x"}, ""},
+        // --best asks for the best-matches order of a search, before or after it.
+        {{"--search", "fox", "--best"}, "best\tfox"},
+        {{"--best", "--search=fox"}, "best\tfox"},
+        {{"--best", "--page", "a.html"}, "page\ta.html"},
     };
     for (const auto& c : cases) {
         const auto r = OpenRequestFromArguments(c.args);
@@ -214,6 +222,7 @@ TEST(Reading, MemoryRoundTripAndSwitch) {
     m.height = 500;
     m.maximised = false;
     m.darkPages = true;
+    m.bestMatches = true;
     ASSERT_TRUE(SaveBookMemory(ini, "Book One", m, true));
     BookMemory other;
     other.lastPage = "x.html";
@@ -227,8 +236,10 @@ TEST(Reading, MemoryRoundTripAndSwitch) {
     EXPECT_EQ(back.width, 700);
     EXPECT_EQ(back.height, 500);
     EXPECT_TRUE(back.darkPages);
+    EXPECT_TRUE(back.bestMatches);
     EXPECT_EQ(LoadBookMemory(ini, "Book Two").lastPage, "x.html");
     EXPECT_FALSE(LoadBookMemory(ini, "Book Two").darkPages);
+    EXPECT_FALSE(LoadBookMemory(ini, "Book Two").bestMatches);
 
     // With the memory off only the dark mode is written.
     TempDir dir2;
