@@ -11,7 +11,7 @@ PACKAGES=(
   libhunspell-dev hunspell hunspell-en-us hunspell-en-gb wordnet-base
   mythes-de mythes-fr hunspell-de-de hunspell-fr
   libcli11-dev zlib1g-dev libsqlite3-dev libxml2-dev
-  libzip-dev libchm-dev fp-utils
+  libzip-dev libchm-dev fp-utils python3-doc
   xvfb xauth openbox x11-utils xdotool imagemagick
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0
   help2man librsvg2-bin desktop-file-utils appstream lintian man-db file binutils dpkg-dev
