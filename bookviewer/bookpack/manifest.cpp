@@ -678,7 +678,7 @@ bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& err
         // The writer reads the page again when it stores it: the book's pages
         // are never all held at once.
         page.SourcePath = Join(root, f);
-        page.Content = std::string();
+        std::string().swap(page.Content);  // a move would keep its buffer
         for (const PageRule& rule : manifest.Rules) {
             if (!GlobMatch(rule.Pattern, f)) continue;
             for (const auto& [key, value] : rule.Keys) {
