@@ -11,9 +11,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BV_VIEWER_ICON}
 
 vm_library(bv_viewer_core
   SOURCES temp_registry.cpp extraction.cpp instance_lock.cpp exit_signals.cpp shortcut.cpp search.cpp
-          generated_pages.cpp viewer_layout.cpp reading.cpp
+          generated_pages.cpp viewer_layout.cpp reading.cpp best_matches.cpp contents_page.cpp
           ${CMAKE_CURRENT_BINARY_DIR}/viewer_icon.cpp
-  DEPS bv_archive vm_common)
+  DEPS bv_archive bv_booktext vm_common)
 
 # Window models: start-up sequence, frame, splash and browser view (no toolkit).
 vm_library(bv_viewer_models
@@ -35,8 +35,16 @@ if(VM_TESTS)
     DEPS bv_viewer_core)
   vm_add_test(viewer_model_tests LABEL models
     SOURCES tests/viewer_startup_test.cpp tests/viewer_browser_test.cpp
+            tests/viewer_contents_test.cpp
     DEPS bv_viewer_models vm_platform_fake)
 endif()
 
 # Search speed beside a plain scan of the same files.
 vm_add_benchmark(viewer_search_bench SOURCES tests/viewer_search_bench.cpp DEPS bv_viewer_core)
+# Search probe on a real book: the first results of queries and their times
+# (scripts/search_quality.py runs it on a packed manual).
+if(VM_BENCHMARKS)
+  add_executable(search_rank_probe tests/search_rank_probe.cpp)
+  target_link_libraries(search_rank_probe PRIVATE bv_viewer_core)
+  vm_target_defaults(search_rank_probe)
+endif()
