@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "bookviewer/runtime/contents_page.h"
 #include "bookviewer/runtime/extraction.h"
 #include "bookviewer/runtime/generated_pages.h"
+#include "common/fileio.h"
 #include "common/text.h"
 #include "platform/message_service.h"
 #include "platform/shell_open_service.h"
@@ -23,7 +25,40 @@ std::string DoubleAmpersands(const std::string& text) {
     return out;
 }
 
-BrowserViewModel::BrowserViewModel(BrowserViewDeps deps) : d_(std::move(deps)) {}
+BrowserViewModel::BrowserViewModel(BrowserViewDeps deps) : d_(std::move(deps)) {
+    // Titles are shown and matched as a reader sees them, also those of
+    // books that stored them with character references.
+    DecodeStoredTitles(d_.book.Pages);
+    const std::string contents = booktext::ContentsPageName(d_.book.Constants);
+    for (const PageEntry& p : d_.book.Pages)
+        if (!contents.empty() && p.FileName == contents) contentsName_ = contents;
+}
+
+bool BrowserViewModel::HasContents() const {
+    return !contentsName_.empty();
+}
+
+const std::vector<booktext::ContentsEntry>& BrowserViewModel::ContentsTree() {
+    if (!contentsRead_ && HasContents()) {
+        contentsRead_ = true;
+        WaitForPageFile(d_.folder + contentsName_);
+        if (const auto html = vm::fileio::ReadFile(d_.folder + contentsName_))
+            contentsTree_ = booktext::ParseContents(*html);
+    }
+    return contentsTree_;
+}
+
+std::string BrowserViewModel::ContentsPagePath() {
+    const std::string path = d_.folder + kContentsPageName;
+    WriteGeneratedPage(path,
+                       ContentsPage(d_.book.Settings, ContentsTree(), d_.folder, contentsName_));
+    return path;
+}
+
+void BrowserViewModel::ShowContents() {
+    if (!HasContents()) return;
+    Navigate(ContentsPagePath());
+}
 
 std::string BrowserViewModel::Caption() const {
     return d_.book.Settings.Title.empty() ? std::string("BookViewer") : d_.book.Settings.Title;
@@ -78,6 +113,7 @@ void BrowserViewModel::OnDocumentComplete() {
 void BrowserViewModel::OnDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    stopIndex_->store(true);  // an index being built stops reading pages
     if (d_.actions.runAction) d_.actions.runAction(d_.book.Settings.ExitAction);
     if (d_.cleanUp) d_.cleanUp();
 }
@@ -166,10 +202,12 @@ bool BrowserViewModel::OpenRequested(const OpenRequest& request) {
             Info(kNothingToSearch);
             return false;
         }
-        Navigate(ShowSearchResults(request.text, false));
+        if (request.best) BestMatches = true;
+        Navigate(ShowSearchResults(request.text, false, request.best));
         return true;
     }
-    const int page = FindPageByName(d_.book.Pages, request.text);
+    int page = FindPageByName(d_.book.Pages, request.text);
+    if (page < 0) page = FindPageByReaderTitle(d_.book.Pages, request.text);
     if (page < 0) {
         Info(std::string(kNoSuchPage) + "\n" + request.text);
         return false;
@@ -222,8 +260,11 @@ bool BrowserViewModel::IsCommandEnabled(int id) const {
         case kCmdSearch:
             return AnySearchable(d_.book.Pages);
         case kCmdIndex:
-        case kCmdTopics:
             return s.IndexPageMode != 1 && AnyListed(d_.book.Pages);
+        case kCmdTopics:
+            return (s.IndexPageMode != 1 && AnyListed(d_.book.Pages)) || HasContents();
+        case kCmdContents:
+            return HasContents();
         case kCmdAbout:
             return s.AboutPageMode != 1;
         default:
@@ -282,6 +323,9 @@ void BrowserViewModel::OnCommand(int id) {
             break;
         case kCmdTopics:
             ShowTopics();
+            break;
+        case kCmdContents:
+            ShowContents();
             break;
         case kCmdAbout:
             ShowAbout();
@@ -343,8 +387,9 @@ std::string BrowserViewModel::IndexPagePath() {
     const BookSettings& s = d_.book.Settings;
     if (s.IndexPageMode == 2) return BookFile(d_.folder, s.IndexPageFile);
     d_.progress.Begin(kListProgressText);
-    const std::vector<ListItem> items =
+    std::vector<ListItem> items =
         ListedPages(d_.book.Pages, d_.folder, 0, [this](int p) { d_.progress.Step(p); });
+    SortIndexItems(items);
     d_.progress.End();
     const std::string path = d_.folder + kIndexPageName;
     WriteGeneratedPage(path, IndexPage(s, items));
@@ -362,16 +407,24 @@ void BrowserViewModel::ShowIndex() {
 }
 
 std::vector<ListItem> BrowserViewModel::TopicItems() {
+    if (HasContents()) {
+        std::vector<ListItem> items = ContentsTopics(ContentsTree(), d_.folder, contentsName_);
+        if (!items.empty()) return items;
+    }
     d_.progress.Begin(kListProgressText);
     std::vector<ListItem> items =
         ListedPages(d_.book.Pages, d_.folder, 20, [this](int p) { d_.progress.Step(p); });
+    SortIndexItems(items);
     d_.progress.End();
     return items;
 }
 
 void BrowserViewModel::ShowTopics() {
     if (d_.book.Settings.TopicsPopup == 0) {
-        ShowIndex();
+        if (HasContents())
+            ShowContents();
+        else
+            ShowIndex();
         return;
     }
     const std::vector<ListItem> items = TopicItems();
@@ -380,9 +433,14 @@ void BrowserViewModel::ShowTopics() {
         menu.push_back({kTopicsFirstItem + static_cast<int>(i),
                         DoubleAmpersands(items[i].PageTitle), true, false});
     if (!items.empty()) menu.push_back({0, "", true, false});
-    menu.push_back({kTopicsIndexItem, kTopicsIndexLabel, true, false});
+    if (HasContents()) menu.push_back({kTopicsContentsItem, kTopicsContentsLabel, true, false});
+    const bool index = IsCommandEnabled(kCmdIndex);
+    if (index || !HasContents())
+        menu.push_back({kTopicsIndexItem, kTopicsIndexLabel, index, false});
     const int chosen = d_.popups.ShowPopup(menu);
-    if (chosen == kTopicsIndexItem) {
+    if (chosen == kTopicsContentsItem) {
+        ShowContents();
+    } else if (chosen == kTopicsIndexItem) {
         ShowIndex();
     } else if (chosen >= kTopicsFirstItem &&
                chosen < kTopicsFirstItem + static_cast<int>(items.size())) {
@@ -401,17 +459,48 @@ void BrowserViewModel::ShowTextSizePopup() {
 }
 
 void BrowserViewModel::ShowSearchDialog() {
-    const auto request = d_.searchDialog.AskSearch();
+    if (BestMatches) PrepareBestMatches();  // read while the reader types
+    const auto request = d_.searchDialog.AskSearch(BestMatches);
     if (!request) return;
-    Navigate(ShowSearchResults(request->query, request->matchCase));
+    BestMatches = request->bestMatches;
+    Navigate(ShowSearchResults(request->query, request->matchCase, request->bestMatches));
 }
 
-std::string BrowserViewModel::ShowSearchResults(const std::string& query, bool matchCase) {
-    d_.progress.Begin(kSearchProgressText);
-    std::vector<ListItem> items = SearchPages(d_.book.Pages, d_.folder, query, matchCase,
-                                              [this](int p) { d_.progress.Step(p); });
-    const std::vector<std::string> words = SplitQuery(query);
-    AddHitContexts(items, words, matchCase);
+void BrowserViewModel::PrepareBestMatches() {
+    if (bestIndex_.valid() || !AnySearchable(d_.book.Pages)) return;
+    bestIndex_ = std::async(std::launch::async,
+                            [pages = d_.book.Pages, folder = d_.folder, stop = stopIndex_] {
+                                WaitForAllPages();  // the index reads every page from disk
+                                return BestMatchIndex::Build(pages, folder, nullptr, stop.get());
+                            })
+                     .share();
+}
+
+std::string BrowserViewModel::ShowSearchResults(const std::string& query, bool matchCase,
+                                                bool best) {
+    WaitForAllPages();  // the search reads every page from disk
+    std::vector<ListItem> items;
+    std::vector<std::string> words;
+    if (best) {
+        if (!bestIndex_.valid()) {
+            // Built here, with the progress of reading the pages.
+            d_.progress.Begin(kSearchProgressText);
+            std::promise<std::shared_ptr<const BestMatchIndex>> built;
+            built.set_value(BestMatchIndex::Build(d_.book.Pages, d_.folder,
+                                                  [this](int p) { d_.progress.Step(p); }));
+            bestIndex_ = built.get_future().share();
+            d_.progress.End();
+        }
+        d_.progress.Begin(kSearchProgressText);
+        items = bestIndex_.get()->Search(query, matchCase);
+        words = BestQueryWords(query);
+    } else {
+        d_.progress.Begin(kSearchProgressText);
+        items = SearchPages(d_.book.Pages, d_.folder, query, matchCase,
+                            [this](int p) { d_.progress.Step(p); });
+        words = SplitQuery(query);
+        AddHitContexts(items, words, matchCase);
+    }
     d_.progress.End();
     lastResults_.clear();
     for (const ListItem& it : items)

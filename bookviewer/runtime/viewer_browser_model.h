@@ -7,10 +7,14 @@
 // The wx view forwards the browser's events here and mirrors the state.
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bookviewer/runtime/archive/project_context.h"
+#include "bookviewer/runtime/best_matches.h"
+#include "bookviewer/runtime/booktext/contents.h"
 #include "bookviewer/runtime/reading.h"
 #include "bookviewer/runtime/search.h"
 #include "bookviewer/runtime/temp_registry.h"
@@ -46,6 +50,7 @@ inline constexpr const char* kPageNotWritten = "The viewer could not write one o
 inline constexpr const char* kSearchProgressText = "Searching the book...";
 inline constexpr const char* kListProgressText = "Collecting the pages...";
 inline constexpr const char* kTopicsIndexLabel = "Index...";
+inline constexpr const char* kTopicsContentsLabel = "Contents...";
 inline constexpr const char* kNoSuchPage = "This book has no page called:";
 inline constexpr const char* kNothingToSearch = "This book has no pages to search.";
 
@@ -78,6 +83,7 @@ class BrowserViewModel {
     int HitIndex = 0;            // the highlighted hit in front (1-based; 0: none)
     int HitCount = -1;           // hits highlighted on the page shown (-1: not a hit page)
     bool DarkPages = false;      // the dark reading mode is on
+    bool BestMatches = false;    // the search dialog offers the best-matches order (remembered)
 
     // First update: clears ScriptRunning, sets zoom 2 and navigates home.
     void OnInitialUpdate();
@@ -126,13 +132,25 @@ class BrowserViewModel {
     // Shows the index page (mode 2: the book's file).
     void ShowIndex();
     // Shows the topics popup, or the index page when the book turns it off.
+    // A book with a contents page offers the first level of its contents
+    // (and the contents page), else its first listed pages.
     void ShowTopics();
+    // Shows the generated contents page (books that name a contents page).
+    void ShowContents();
+    // The path of the generated contents page (written first).
+    std::string ContentsPagePath();
+    // True when the book names a contents page that it holds.
+    bool HasContents() const;
     // Shows the text size popup.
     void ShowTextSizePopup();
     // Asks for a query and shows its results page.
     void ShowSearchDialog();
-    // Writes the results page for a query and returns its path.
-    std::string ShowSearchResults(const std::string& query, bool matchCase);
+    // Writes the results page for a query and returns its path; best: in the
+    // best-matches order (the index is built first when not ready).
+    std::string ShowSearchResults(const std::string& query, bool matchCase, bool best = false);
+    // Starts building the best-matches index on a worker thread (once), so
+    // that the first such search need not wait for it.
+    void PrepareBestMatches();
     // Writes text as the HTML text page and returns its path.
     std::string ShowHtmlText(const std::string& text);
     // The browser's current address.
@@ -142,7 +160,8 @@ class BrowserViewModel {
 
     // Writes a generated page; on failure shows the message and returns false.
     bool WriteGeneratedPage(const std::string& path, const std::string& bytes);
-    // The topics popup's items (first 20 listed pages in table order, sorted).
+    // The topics popup's items: the first level of the contents; else the
+    // first 20 listed pages in table order, sorted.
     std::vector<ListItem> TopicItems();
     // The path of the about page (written first unless mode 2).
     std::string AboutPagePath();
@@ -157,6 +176,15 @@ class BrowserViewModel {
     BrowserViewDeps d_;
     bool destroyed_ = false;
     std::vector<std::string> lastResults_;  // addresses of the last search's results
+    // The best-matches index, built on a worker or at the first such search.
+    std::shared_future<std::shared_ptr<const BestMatchIndex>> bestIndex_;
+    // Tells the worker to stop reading pages (the view goes).
+    std::shared_ptr<std::atomic<bool>> stopIndex_ = std::make_shared<std::atomic<bool>>(false);
+    // The contents tree, read from the book's contents page once.
+    const std::vector<booktext::ContentsEntry>& ContentsTree();
+    std::string contentsName_;  // FileName of the book's contents page ("" none)
+    bool contentsRead_ = false;
+    std::vector<booktext::ContentsEntry> contentsTree_;
 };
 
 // Doubles every ampersand (menu texts).

@@ -67,15 +67,17 @@ class PopupMenuService {
 struct SearchRequest {
     std::string query;       // the words to look for (1 .. 255 characters)
     bool matchCase = false;  // compare letters exactly
+    bool bestMatches = false;  // results in the best-matches order (else the usual one)
 };
 
 // The book search dialog: an edit field of at most 255 characters, a
-// match-case box, OK (enabled while the field is not empty) and Cancel.
+// match-case box, a "Best matches" box, OK (enabled while the field is not
+// empty) and Cancel.
 class SearchDialogService {
   public:
     virtual ~SearchDialogService() = default;
-    // Shows the dialog; nothing when cancelled.
-    virtual std::optional<SearchRequest> AskSearch() = 0;
+    // Shows the dialog with the "Best matches" box as given; nothing when cancelled.
+    virtual std::optional<SearchRequest> AskSearch(bool bestMatches) = 0;
 };
 
 // The status-bar progress indicator used while searching and building lists.

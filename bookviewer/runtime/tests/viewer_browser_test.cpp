@@ -356,6 +356,46 @@ TEST_F(Browser, DarkPagesSwitchThePageAndTheInjectedScript) {
     EXPECT_EQ(browser.scripts.back(), DarkModeScript(false));
 }
 
+TEST_F(Browser, BestMatchesFromTheDialogAndRequests) {
+    // The usual order prefers a.html (the word repeated early in its text and
+    // inside its title "Lanterns"); best matches prefer b.html, whose title and
+    // heading are the word itself.
+    AddPage("a.html", "<p>lantern lantern, then much more text here about other things</p>",
+            "Lanterns");
+    AddPage("b.html",
+            "<main><h1>Lantern</h1><p>How to light one: first a good deal of text about "
+            "wicks, oil, glass and matches, and only then the lantern.</p></main>",
+            "Lantern");
+    AddPage("c.html", "<p>nothing</p>", "Nothing");
+    auto order = [&](const std::string& results) {
+        const std::size_t a = results.find("a.html"), b = results.find("b.html");
+        EXPECT_EQ(results.find("c.html"), std::string::npos);
+        return a < b ? std::string("ab") : std::string("ba");
+    };
+    search.answers.push_back({"lantern", false, false});
+    Model().OnCommand(kCmdSearch);
+    EXPECT_FALSE(search.bestShown);
+    const std::string usual = order(Slurp(dir / kResultsPageName));
+    search.answers.push_back({"lantern", false, true});
+    Model().OnCommand(kCmdSearch);
+    EXPECT_EQ(order(Slurp(dir / kResultsPageName)), "ba");
+    EXPECT_EQ(usual, "ab");
+    EXPECT_TRUE(Model().BestMatches);  // remembered for the next dialog
+    Model().OnCommand(kCmdSearch);     // cancelled
+    EXPECT_TRUE(search.bestShown);
+    // The address of a result carries the query's words without quotes or '*'.
+    Model().ShowSearchResults("\"light one\" lant*", false, true);
+    ASSERT_FALSE(Model().ResultAddress(0).empty());
+    EXPECT_EQ(Model().ResultAddress(0),
+              HitAddress(dir / "b.html", {"light", "one", "lant"}, false));
+    // A request from the command line or another start.
+    Model().BestMatches = false;
+    OpenRequest r{OpenRequest::Kind::Search, "lantern", true};
+    EXPECT_TRUE(Model().OpenRequested(r));
+    EXPECT_EQ(order(Slurp(dir / kResultsPageName)), "ba");
+    EXPECT_TRUE(Model().BestMatches);
+}
+
 TEST_F(Browser, OpenRequestsGoToPagesAndSearches) {
     AddPage("intro.html", "<p>intro fox</p>", "Introduction");
     AddPage("sub/b c.html", "", "Setup");

@@ -57,14 +57,16 @@ class FakePopups : public PopupMenuService {
 // Answers the search dialog with a queued request (cancel when empty).
 class FakeSearchDialog : public SearchDialogService {
   public:
-    std::optional<SearchRequest> AskSearch() override {
+    std::optional<SearchRequest> AskSearch(bool bestMatches) override {
         ++asked;
+        bestShown = bestMatches;
         if (answers.empty()) return std::nullopt;
         auto a = answers.front();
         answers.pop_front();
         return a;
     }
     int asked = 0;                      // how often the dialog was shown
+    bool bestShown = false;             // the "Best matches" box as last shown
     std::deque<SearchRequest> answers;  // what the "user" types
 };
 

@@ -60,6 +60,8 @@ wxArtID ArtFor(int id) {
             return wxART_LIST_VIEW;
         case kCmdTopics:
             return wxART_HELP_BOOK;
+        case kCmdContents:
+            return wxART_HELP_SIDE_PANEL;
         case kCmdAbout:
             return wxART_INFORMATION;
         case kCmdNextHit:
@@ -87,17 +89,25 @@ void AppendEntries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
     }
 }
 
-// The search dialog: a field of at most 255 characters, match case, OK and Cancel.
+// The search dialog: a field of at most 255 characters, match case, best
+// matches, OK and Cancel.
 class SearchDialog : public wxDialog {
   public:
-    explicit SearchDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Search the book") {
+    SearchDialog(wxWindow* parent, bool bestMatches)
+        : wxDialog(parent, wxID_ANY, "Search the book") {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(new wxStaticText(this, wxID_ANY, "Words to look for:"), 0, wxALL, 8);
         field_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1));
         field_->SetMaxLength(255);
         sizer->Add(field_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
         matchCase_ = new wxCheckBox(this, wxID_ANY, "Match case");
-        sizer->Add(matchCase_, 0, wxALL, 8);
+        sizer->Add(matchCase_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+        bestMatches_ = new wxCheckBox(this, wxID_ANY, "Best matches");
+        bestMatches_->SetValue(bestMatches);
+        bestMatches_->SetToolTip(
+            "Rank pages by how well they match: title and heading words count more, "
+            "\"quoted words\" must stand together, word* matches word beginnings");
+        sizer->Add(bestMatches_, 0, wxALL, 8);
         sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
         SetSizerAndFit(sizer);
         Bind(
@@ -107,10 +117,12 @@ class SearchDialog : public wxDialog {
     }
     std::string Query() const { return U(field_->GetValue()); }
     bool MatchCase() const { return matchCase_->GetValue(); }
+    bool BestMatches() const { return bestMatches_->GetValue(); }
 
   private:
     wxTextCtrl* field_;
     wxCheckBox* matchCase_;
+    wxCheckBox* bestMatches_;
 };
 
 // The status bar, readable by screen readers: its accessible role is status
@@ -565,10 +577,10 @@ int ViewerFrame::ShowPopup(const std::vector<PopupItem>& items) {
     return chosen == wxID_NONE ? 0 : chosen;
 }
 
-std::optional<SearchRequest> ViewerFrame::AskSearch() {
-    SearchDialog dlg(this);
+std::optional<SearchRequest> ViewerFrame::AskSearch(bool bestMatches) {
+    SearchDialog dlg(this, bestMatches);
     if (dlg.ShowModal() != wxID_OK || dlg.Query().empty()) return std::nullopt;
-    return SearchRequest{dlg.Query(), dlg.MatchCase()};
+    return SearchRequest{dlg.Query(), dlg.MatchCase(), dlg.BestMatches()};
 }
 
 void ViewerFrame::RequestClose() {

@@ -106,7 +106,7 @@ class ViewerFrame : public wxFrame,
     // PopupMenuService: a wxMenu at the mouse cursor.
     int ShowPopup(const std::vector<PopupItem>& items) override;
     // SearchDialogService: the search dialog.
-    std::optional<SearchRequest> AskSearch() override;
+    std::optional<SearchRequest> AskSearch(bool bestMatches) override;
 
     // ViewerWindow: the window operations of the command language.
     void RequestClose() override;
