@@ -8,7 +8,6 @@
 #include "common/numeric.h"
 #include "common/text.h"
 #include "export/engine_variants.h"
-#include "export/export_file.h"
 #include "export/rss_export.h"
 
 namespace vm::cli {
@@ -54,17 +53,14 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
                                       run.Generator()};
         exporter::GetFeedArticles(link, n, *numeric::ParseNumber(opts->chars));
         const auto& list = ctx.lstArticles;
-        const std::string channelTitle = exporter::FeedChannelTitle(list);
-        const std::string feed =
+        // The items go to the file one by one, never all in one text.
+        const std::string error =
             opts->standard
-                ? exporter::StandardFeedText(
-                      channelTitle, opts->url, exporter::FeedSelfUrl(opts->url, file), list,
-                      exporter::StandardFeedItems(list, opts->url, exporter::Rfc822Now,
-                                                  exporter::FeedGuidSeed(list, std::time(nullptr))))
-                : exporter::FeedText(
-                      channelTitle, opts->url,
-                      exporter::FeedItems(list, opts->url, exporter::LocalDateTimeText));
-        const std::string error = exporter::WriteExportFile(file, feed);
+                ? exporter::WriteFeed(file, list, opts->url, exporter::Rfc822Now,
+                                      exporter::FeedForm{
+                                          true, exporter::FeedSelfUrl(opts->url, file),
+                                          exporter::FeedGuidSeed(list, std::time(nullptr))})
+                : exporter::WriteFeed(file, list, opts->url, exporter::LocalDateTimeText, {});
         if (!error.empty()) throw Failure(error);
         std::printf("File Saved as %s\n", file.c_str());
         std::fprintf(stderr, "%s\n", run.Report().c_str());

@@ -141,7 +141,9 @@ void RegisterSite(CLI::App& app, CliContext& ctx) {
             generator = run->Generator();
         }
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles, generator};
-        const site::SiteBuildResult r = site::GenerateWebSite(appFolder, s, link);
+        // Nothing shows the article list here: pages are forgotten once written.
+        const site::SiteBuildResult r =
+            site::GenerateWebSite(appFolder, s, link, {}, site::SiteRecords::Forget);
         if (!r.error.empty()) throw Failure(r.error);
         // A build of no page and neither home page nor site map has nothing to open.
         std::printf("Web pages generated in %s: %d files%s%s\n", s.outputFolder.c_str(),

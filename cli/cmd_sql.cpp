@@ -7,7 +7,6 @@
 #include "cli/cli_context.h"
 #include "common/numeric.h"
 #include "export/engine_variants.h"
-#include "export/export_file.h"
 #include "export/sql_export.h"
 
 namespace vm::cli {
@@ -53,13 +52,13 @@ void RegisterSql(CLI::App& app, CliContext& ctx) {
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles,
                                       run.Generator()};
         std::string articleField = opts->articleField;
-        const exporter::SqlText sql =
-            exporter::BuildSqlText(link, opts->table, opts->titleField, articleField, n,
-                                   *exporter::ParseSqlStyle(opts->style));
+        // Statements go to the file as they are made: memory stays flat whatever the count.
+        const exporter::SqlFileResult sql = exporter::WriteSqlStatements(
+            link, opts->file, opts->table, opts->titleField, articleField, n,
+            *exporter::ParseSqlStyle(opts->style));
+        if (!sql.error.empty()) throw Failure(sql.error);
         if (sql.statements == 0)
             throw Failure("no statement was made (the count is 0 or less), so no file was written");
-        const std::string error = exporter::WriteExportFile(opts->file, sql.text);
-        if (!error.empty()) throw Failure(error);
         std::printf("File Saved as %s\n", opts->file.c_str());
         std::fprintf(stderr, "%s\n", run.Report().c_str());
     });

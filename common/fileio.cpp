@@ -91,22 +91,22 @@ int SyncAll(int fd) {
     return 0;
 }
 
-// Writes bytes into a new temporary file beside path (synced when `sync`)
-// and sets *tmp to its name; "" or what failed (then no temporary file is left).
-std::string WriteTemporary(const std::string& path, std::string_view bytes, std::string* tmp,
-                           bool sync = true) {
+// Creates a new temporary file beside path; sets *tmp to its name, *fd to
+// the open file and *mode to the permission bits the target should get.
+// "" or what failed (then no temporary file is left).
+std::string OpenTemporary(const std::string& path, std::string* tmp, int* fd, mode_t* mode) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     const fs::path dir = FolderOf(path);
-    mode_t mode = 0666;
+    *mode = 0666;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return "'" + ShortForMessage(path) + "' is a folder";
-        mode = st.st_mode & 07777;
+        *mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0666 & ~mask;
+        *mode = 0666 & ~mask;
     }
     // The temporary name is cut short, so a name the folder cannot hold
     // would only fail at the rename: refuse it before writing anything.
@@ -114,41 +114,67 @@ std::string WriteTemporary(const std::string& path, std::string_view bytes, std:
     if (target.filename().string().size() > static_cast<std::size_t>(nameMax > 0 ? nameMax : 255))
         return CannotWrite(path, ErrnoText(ENAMETOOLONG));
     static std::mt19937_64 gen{std::random_device{}()};
-    int fd = -1;
-    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+    *fd = -1;
+    for (int attempt = 0; attempt < 20 && *fd < 0; ++attempt) {
         *tmp = (dir / ("." + target.filename().string().substr(0, 100) + ".tmp" +
                        std::to_string(gen() % 1000000000ULL)))
                    .string();
-        fd = ::open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
+        *fd = ::open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (*fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return CannotWrite(path, ErrnoText(errno));
-    auto fail = [&](int e, const std::string& what) {
-        ::close(fd);
-        ::unlink(tmp->c_str());
-        return CannotWrite(path, ErrnoText(e) + what);
-    };
+    if (*fd < 0) return CannotWrite(path, ErrnoText(errno));
+    return {};
+}
+
+// Writes all of bytes to fd; 0 or the errno value.
+int WriteAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(errno, "");
+            return errno;
         }
         done += static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+// Gives the finished temporary file its mode, syncs it when `sync` and
+// closes it; "" or what failed (then the temporary file is removed).
+std::string CloseTemporary(const std::string& path, const std::string& tmp, int fd, mode_t mode,
+                           bool sync) {
     // A permission that cannot be kept is not worth losing the text over.
     (void)::fchmod(fd, mode);
     // Data the disk did not take (an I/O error, a full thin-provisioned
     // volume) shows only here: such a file must not replace the old one.
     if (sync)
-        if (const int e = Sync(fd)) return fail(e, " (while saving it to disk)");
+        if (const int e = Sync(fd)) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return CannotWrite(path, ErrnoText(e) + " (while saving it to disk)");
+        }
     if (::close(fd) != 0) {
         const int e = errno;
-        ::unlink(tmp->c_str());
+        ::unlink(tmp.c_str());
         return CannotWrite(path, ErrnoText(e));
     }
     return {};
+}
+
+// Writes bytes into a new temporary file beside path (synced when `sync`)
+// and sets *tmp to its name; "" or what failed (then no temporary file is left).
+std::string WriteTemporary(const std::string& path, std::string_view bytes, std::string* tmp,
+                           bool sync = true) {
+    int fd = -1;
+    mode_t mode = 0;
+    if (std::string error = OpenTemporary(path, tmp, &fd, &mode); !error.empty()) return error;
+    if (const int e = WriteAll(fd, bytes)) {
+        ::close(fd);
+        ::unlink(tmp->c_str());
+        return CannotWrite(path, ErrnoText(e));
+    }
+    return CloseTemporary(path, *tmp, fd, mode, sync);
 }
 
 }  // namespace
@@ -192,12 +218,85 @@ FileBatch::~FileBatch() {
     Abandon();
 }
 
+void FileBatch::Keep(std::string tmp, const std::string& path) {
+    const auto [it, added] = index_.try_emplace(path, pending_.size());
+    if (added) {
+        pending_.push_back({std::move(tmp), path});
+        return;
+    }
+    // The path was added before: its newer bytes take the place of the older.
+    ::unlink(pending_[it->second].tmp.c_str());
+    pending_[it->second].tmp = std::move(tmp);
+}
+
 std::string FileBatch::Add(const std::string& path, std::string_view bytes) {
     std::string tmp;
     // Synced all together at Commit.
     std::string error = WriteTemporary(path, bytes, &tmp, false);
-    if (error.empty()) pending_.push_back({std::move(tmp), path});
+    if (error.empty()) Keep(std::move(tmp), path);
     return error;
+}
+
+namespace {
+// Bytes gathered before one write to the file between Begin and End.
+constexpr std::size_t kStreamBuffer = 1 << 18;
+}  // namespace
+
+std::string FileBatch::Begin(const std::string& path) {
+    if (openFd_ >= 0) return CannotWrite(path, "another file of the batch is still open");
+    mode_t mode = 0;
+    std::string tmp;
+    int fd = -1;
+    if (std::string error = OpenTemporary(path, &tmp, &fd, &mode); !error.empty()) return error;
+    // The mode is given now: End has no other use for it.
+    (void)::fchmod(fd, mode);
+    openFd_ = fd;
+    openTmp_ = std::move(tmp);
+    openPath_ = path;
+    buffer_.clear();
+    return {};
+}
+
+std::string FileBatch::Append(std::string_view bytes) {
+    if (openFd_ < 0) return CannotWrite(openPath_, "the file was not begun");
+    if (buffer_.size() + bytes.size() < kStreamBuffer) {
+        buffer_ += bytes;
+        return {};
+    }
+    int e = WriteAll(openFd_, buffer_);
+    buffer_.clear();
+    if (!e) e = WriteAll(openFd_, bytes);
+    if (!e) return {};
+    ::close(openFd_);
+    ::unlink(openTmp_.c_str());
+    openFd_ = -1;
+    return CannotWrite(openPath_, ErrnoText(e));
+}
+
+std::string FileBatch::End() {
+    if (openFd_ < 0) return CannotWrite(openPath_, "the file was not begun");
+    const int fd = openFd_;
+    openFd_ = -1;
+    const int e = WriteAll(fd, buffer_);
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    if (e) {
+        ::close(fd);
+        ::unlink(openTmp_.c_str());
+        return CannotWrite(openPath_, ErrnoText(e));
+    }
+    if (::close(fd) != 0) {
+        const int c = errno;
+        ::unlink(openTmp_.c_str());
+        return CannotWrite(openPath_, ErrnoText(c));
+    }
+    Keep(std::move(openTmp_), openPath_);
+    return {};
+}
+
+std::string FileBatch::TemporaryOf(const std::string& path) const {
+    const auto it = index_.find(path);
+    return it == index_.end() ? std::string() : pending_[it->second].tmp;
 }
 
 std::string FileBatch::Commit() {
@@ -209,9 +308,12 @@ std::string FileBatch::Commit() {
     // The data of every file reaches the disk before any old file is
     // replaced: one sync of the file system, or one per file where that
     // cannot be done. A failure leaves every old file as it was.
+    // A single file is synced by itself: a sync of the whole file system
+    // would also wait for everything else written to it.
+    const bool oneFile = pending_.size() == 1;
     for (const auto& dir : folders) {
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int e = fd < 0 ? errno : SyncAll(fd);
+        const int fd = oneFile ? -1 : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int e = oneFile ? ENOSYS : fd < 0 ? errno : SyncAll(fd);
         if (fd >= 0) ::close(fd);
         std::string failed;
         for (const Pending& p : pending_) {
@@ -249,9 +351,15 @@ std::string FileBatch::Commit() {
 }
 
 void FileBatch::Abandon() {
+    if (openFd_ >= 0) {
+        ::close(openFd_);
+        ::unlink(openTmp_.c_str());
+        openFd_ = -1;
+    }
     for (const Pending& p : pending_)
         ::unlink(p.tmp.c_str());
     pending_.clear();
+    index_.clear();
 }
 
 std::size_t RemoveLeftoverTemporaries(const std::string& folder,

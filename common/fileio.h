@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vm::fileio {
@@ -35,8 +36,20 @@ class FileBatch {
     FileBatch& operator=(const FileBatch&) = delete;
     // Removes the temporary files not yet renamed.
     ~FileBatch();
-    // Writes bytes for path into a temporary file; "" or what failed.
+    // Writes bytes for path into a temporary file; "" or what failed. A path
+    // added before (and not yet committed) has its earlier bytes replaced.
     std::string Add(const std::string& path, std::string_view bytes);
+    // A file written piece by piece, for text too large to hold whole: Begin
+    // opens its temporary file, Append adds bytes (buffered), End closes it,
+    // and the file then waits for Commit like an added one. One such file is
+    // open at a time. Each returns "" or what failed; after a failure the
+    // temporary file is gone and the file is not part of the batch.
+    std::string Begin(const std::string& path);
+    std::string Append(std::string_view bytes);
+    std::string End();
+    // The temporary file holding the bytes added for path, or "" when path
+    // has no such file waiting for Commit.
+    std::string TemporaryOf(const std::string& path) const;
     // Syncs the added files, renames them into place in the order added, then
     // syncs the folders; "" or what failed (a failing sync replaces nothing;
     // files renamed before a failing rename stay new).
@@ -48,7 +61,13 @@ class FileBatch {
     struct Pending {
         std::string tmp, path;
     };
+    // Puts a finished temporary file into pending_ (replacing an earlier one of path).
+    void Keep(std::string tmp, const std::string& path);
     std::vector<Pending> pending_;
+    std::unordered_map<std::string, std::size_t> index_;  // path -> place in pending_
+    // The file between Begin and End.
+    int openFd_ = -1;
+    std::string openTmp_, openPath_, buffer_;
 };
 
 // Removes from folder the temporary files an interrupted write left (named

@@ -69,16 +69,13 @@ void frmSaveXml::GetFeedArticles(int n) {
 }
 
 std::string frmSaveXml::BuildFeedItems(const std::string& fileName) {
-    if (chkStandardRss.value) {
-        const auto& list = main_.lstArticles;
-        const std::string items = StandardFeedItems(list, txturl.text, rfc822Now,
-                                                    FeedGuidSeed(list, std::time(nullptr)));
-        return WriteExportFile(
-            fileName, StandardFeedText(FeedChannelTitle(list), txturl.text,
-                                       FeedSelfUrl(txturl.text, fileName), list, items));
-    }
-    const std::string items = FeedItems(main_.lstArticles, txturl.text, now);
-    return WriteFeedFile(fileName, FeedChannelTitle(main_.lstArticles), items);
+    // The items go to the file one by one, never all in one text.
+    const auto& list = main_.lstArticles;
+    if (chkStandardRss.value)
+        return WriteFeed(fileName, list, txturl.text, rfc822Now,
+                         FeedForm{true, FeedSelfUrl(txturl.text, fileName),
+                                  FeedGuidSeed(list, std::time(nullptr))});
+    return WriteFeed(fileName, list, txturl.text, now, FeedForm{});
 }
 
 std::string frmSaveXml::WriteFeedFile(const std::string& fileName, const std::string& channelTitle,

@@ -2,7 +2,6 @@
 
 #include "common/numeric.h"
 #include "engine/config_page.h"
-#include "export/export_file.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/shell_open_service.h"
@@ -59,12 +58,13 @@ bool frmSql::ValidateSqlInput() {
 
 std::string frmSql::WriteSqlFile() {
     const int n = numeric::ParseCount(txtnoarticletoinsert.text, -32768, 32767).value_or(0);
-    const SqlText sql = BuildSqlText(main_, txtTableName.text, txtTitleFieldName.text,
-                                     txtArticleFieldName.text, n, Style());
+    // Each statement goes to the file as it is made; with no statement no
+    // file is created or changed.
+    const SqlFileResult sql =
+        WriteSqlStatements(main_, sSqlFileName, txtTableName.text, txtTitleFieldName.text,
+                           txtArticleFieldName.text, n, Style());
     lastStatements = sql.statements;
-    // No statement: no file is created or changed.
-    if (sql.text.empty()) return {};
-    return WriteExportFile(sSqlFileName, sql.text);
+    return sql.error;
 }
 
 void frmSql::cmdSave_Click() {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/codepage.h"
+#include "common/fileio.h"
 #include "common/numeric.h"
 #include "common/text.h"
 
@@ -121,29 +122,68 @@ std::string LocalDateTimeText() {
 }
 
 namespace {
-// The items of either feed form: with a guid seed, every item also carries
-// <guid isPermaLink="false">SEED-N</guid> (N counted from 1) before its date.
+// One item of either feed form: with a guid seed, the item also carries
+// <guid isPermaLink="false">SEED-N</guid> (N its number, counted from 1)
+// before its date. `link` is the escaped link.
+void AppendItem(std::string& items, const controls::ListItem& row, const std::string& link,
+                const std::function<std::string()>& now, const std::string_view* guidSeed,
+                int number) {
+    items += "      <item>\r\n";
+    items += "         <title>" + XmlEscapeText(row.SubItem(1)) + "</title>\r\n";
+    items += "         <link>" + link + "</link>\r\n";
+    items += "         <description><![CDATA[ \r\n";
+    items += CdataText(row.SubItem(2)) + "\r\n";
+    items += "]]></description>\r\n";
+    if (guidSeed)
+        items += "         <guid isPermaLink=\"false\">" + XmlEscapeText(*guidSeed) + "-" +
+                 std::to_string(number) + "</guid>\r\n";
+    items += "         <pubDate>" + XmlEscapeText(now()) + "</pubDate>\r\n";
+    items += "      </item>\r\n";
+}
+
+// The items of every row of the list.
 std::string Items(const controls::ListView& list, std::string_view url,
                   const std::function<std::string()>& now, const std::string_view* guidSeed) {
     const std::string link = XmlEscapeText(url);
     std::string items;
     int number = 0;
-    for (const auto& row : list.items) {
-        ++number;
-        items += "      <item>\r\n";
-        items += "         <title>" + XmlEscapeText(row.SubItem(1)) + "</title>\r\n";
-        items += "         <link>" + link + "</link>\r\n";
-        items += "         <description><![CDATA[ \r\n";
-        items += CdataText(row.SubItem(2)) + "\r\n";
-        items += "]]></description>\r\n";
-        if (guidSeed)
-            items += "         <guid isPermaLink=\"false\">" + XmlEscapeText(*guidSeed) + "-" +
-                     std::to_string(number) + "</guid>\r\n";
-        items += "         <pubDate>" + XmlEscapeText(now()) + "</pubDate>\r\n";
-        items += "      </item>\r\n";
-    }
+    for (const auto& row : list.items)
+        AppendItem(items, row, link, now, guidSeed, ++number);
     return items;
 }
+
+// What comes before the items in the first form of the feed, and after them.
+std::string FeedHead(std::string_view channelTitle, std::string_view url) {
+    std::string s = "<rss version='2.0'>\r\n";
+    s += "  <channel>\r\n";
+    s += "      <title>" + XmlEscapeText(channelTitle) + "</title>\r\n";
+    s += "      <link>" + XmlEscapeText(url) + "</link>\r\n";
+    return s;
+}
+constexpr std::string_view kFeedTail = "\r\n  </channel>\r\n</rss>\r\n";
+
+// What comes before the items in the standard form, and after them.
+std::string StandardFeedHead(std::string_view channelTitle, std::string_view url,
+                             std::string_view selfUrl, const controls::ListView& list) {
+    // A feed needs a title and a description: what is known, in this order.
+    std::string title(channelTitle);
+    if (title.empty() && list.Count() > 0) title = list.Item(1).SubItem(1);
+    if (title.empty()) title = std::string(url);
+    // The file is written in the active code page; the declaration names it.
+    std::string encoding = codepage::Active();
+    if (encoding.empty()) encoding = "UTF-8";
+    std::string s = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\r\n";
+    s += "<rss version=\"2.0\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\r\n";
+    s += "  <channel>\r\n";
+    s += "      <title>" + XmlEscapeText(title) + "</title>\r\n";
+    s += "      <link>" + XmlEscapeText(url) + "</link>\r\n";
+    s += "      <description>" + XmlEscapeText(title) + "</description>\r\n";
+    if (!selfUrl.empty())
+        s += "      <atom:link href=\"" + text::ReplaceAll(XmlEscapeText(selfUrl), "\"", "&quot;") +
+             "\" rel=\"self\" type=\"application/rss+xml\"/>\r\n";
+    return s;
+}
+constexpr std::string_view kStandardFeedTail = "  </channel>\r\n</rss>\r\n";
 }  // namespace
 
 std::string FeedItems(const controls::ListView& list, std::string_view url,
@@ -157,14 +197,9 @@ std::string FeedChannelTitle(const controls::ListView& list) {
 }
 
 std::string FeedText(std::string_view channelTitle, std::string_view url, std::string_view items) {
-    std::string s = "<rss version='2.0'>\r\n";
-    s += "  <channel>\r\n";
-    s += "      <title>" + XmlEscapeText(channelTitle) + "</title>\r\n";
-    s += "      <link>" + XmlEscapeText(url) + "</link>\r\n";
+    std::string s = FeedHead(channelTitle, url);
     s += items;
-    s += "\r\n";
-    s += "  </channel>\r\n";
-    s += "</rss>\r\n";
+    s += kFeedTail;
     return s;
 }
 
@@ -231,26 +266,39 @@ std::string StandardFeedItems(const controls::ListView& list, std::string_view u
 std::string StandardFeedText(std::string_view channelTitle, std::string_view url,
                              std::string_view selfUrl, const controls::ListView& list,
                              std::string_view items) {
-    // A feed needs a title and a description: what is known, in this order.
-    std::string title(channelTitle);
-    if (title.empty() && list.Count() > 0) title = list.Item(1).SubItem(1);
-    if (title.empty()) title = std::string(url);
-    // The file is written in the active code page; the declaration names it.
-    std::string encoding = codepage::Active();
-    if (encoding.empty()) encoding = "UTF-8";
-    std::string s = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\r\n";
-    s += "<rss version=\"2.0\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\r\n";
-    s += "  <channel>\r\n";
-    s += "      <title>" + XmlEscapeText(title) + "</title>\r\n";
-    s += "      <link>" + XmlEscapeText(url) + "</link>\r\n";
-    s += "      <description>" + XmlEscapeText(title) + "</description>\r\n";
-    if (!selfUrl.empty())
-        s += "      <atom:link href=\"" + text::ReplaceAll(XmlEscapeText(selfUrl), "\"", "&quot;") +
-             "\" rel=\"self\" type=\"application/rss+xml\"/>\r\n";
+    std::string s = StandardFeedHead(channelTitle, url, selfUrl, list);
     s += items;
-    s += "  </channel>\r\n";
-    s += "</rss>\r\n";
+    s += kStandardFeedTail;
     return s;
+}
+
+std::string WriteFeed(const std::string& path, const controls::ListView& list,
+                      std::string_view url, const std::function<std::string()>& now,
+                      const FeedForm& form) {
+    fileio::FileBatch batch;
+    const std::string channelTitle = FeedChannelTitle(list);
+    // Every piece is whole text, so converting the pieces one by one gives
+    // the bytes converting the whole feed would.
+    std::string error = batch.Begin(path);
+    if (error.empty())
+        error = batch.Append(codepage::ToAnsi(
+            form.standard ? StandardFeedHead(channelTitle, url, form.selfUrl, list)
+                          : FeedHead(channelTitle, url)));
+    const std::string link = XmlEscapeText(url);
+    const std::string_view seed = form.guidSeed;
+    std::string item;
+    int number = 0;
+    for (const auto& row : list.items) {
+        if (!error.empty()) break;
+        item.clear();
+        AppendItem(item, row, link, now, form.standard ? &seed : nullptr, ++number);
+        error = batch.Append(codepage::ToAnsi(item));
+    }
+    if (error.empty())
+        error = batch.Append(form.standard ? kStandardFeedTail : kFeedTail);
+    if (error.empty()) error = batch.End();
+    if (error.empty()) error = batch.Commit();
+    return error.empty() ? std::string() : "The file was not written: " + error;
 }
 
 }  // namespace vm::exporter

@@ -90,4 +90,20 @@ std::string StandardFeedText(std::string_view channelTitle, std::string_view url
                              std::string_view selfUrl, const controls::ListView& list,
                              std::string_view items);
 
+// The form WriteFeed writes.
+struct FeedForm {
+    bool standard = false;  // StandardFeedText's form, else FeedText's
+    std::string selfUrl;    // standard form: the address for atom:link ("" for none)
+    std::string guidSeed;   // standard form: the seed of the items' guids
+};
+
+// Writes the feed of the list's rows to path in the ANSI code page, through a
+// temporary file and a rename, each item converted and written as it is
+// made: the bytes of FeedText or StandardFeedText without ever holding the
+// whole text. The channel title is FeedChannelTitle's. Returns "" or what
+// failed ("The file was not written: ..."; an old file is then untouched).
+std::string WriteFeed(const std::string& path, const controls::ListView& list,
+                      std::string_view url, const std::function<std::string()>& now,
+                      const FeedForm& form);
+
 }  // namespace vm::exporter

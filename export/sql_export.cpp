@@ -1,5 +1,7 @@
 #include "export/sql_export.h"
 
+#include "common/codepage.h"
+#include "common/fileio.h"
 #include "common/numeric.h"
 #include "common/text.h"
 
@@ -82,20 +84,64 @@ std::optional<std::string> SqlInputProblem(std::string_view fileName, std::strin
     return std::nullopt;
 }
 
-SqlText BuildSqlText(MainWindowLink& main, std::string_view table, std::string_view titleField,
-                     std::string& articleField, int n, SqlStyle style) {
-    SqlText out;
+namespace {
+// The n passes: each takes the current variant, calls emit with its
+// statement when the title is not empty, and advances the current variant.
+// Stops early when emit returns false. Returns the number of statements.
+template <class Emit>
+int SqlPasses(MainWindowLink& main, std::string_view table, std::string_view titleField,
+              std::string& articleField, int n, SqlStyle style, Emit emit) {
+    int statements = 0;
     for (int i = 1; i <= n; ++i) {
         const std::string& title = main.txtTitle.text;
         if (!title.empty()) {
             articleField = text::ReplaceAll(articleField, "\"", "'");
-            out.text += SqlInsertStatement(table, titleField, articleField, title,
-                                           main.txtArticle.text, style);
-            ++out.statements;
+            ++statements;
+            if (!emit(SqlInsertStatement(table, titleField, articleField, title,
+                                         main.txtArticle.text, style)))
+                return statements;
         }
         main.Advance();
     }
+    return statements;
+}
+}  // namespace
+
+SqlText BuildSqlText(MainWindowLink& main, std::string_view table, std::string_view titleField,
+                     std::string& articleField, int n, SqlStyle style) {
+    SqlText out;
+    out.statements = SqlPasses(main, table, titleField, articleField, n, style,
+                               [&](const std::string& statement) {
+                                   out.text += statement;
+                                   return true;
+                               });
     return out;
+}
+
+SqlFileResult WriteSqlStatements(MainWindowLink& main, const std::string& path,
+                                 std::string_view table, std::string_view titleField,
+                                 std::string& articleField, int n, SqlStyle style) {
+    SqlFileResult result;
+    fileio::FileBatch batch;
+    bool begun = false;
+    std::string error;
+    result.statements = SqlPasses(main, table, titleField, articleField, n, style,
+                                  [&](const std::string& statement) {
+                                      // The file is begun with the first statement: none, no file.
+                                      if (!begun) {
+                                          error = batch.Begin(path);
+                                          begun = error.empty();
+                                      }
+                                      // Each statement is whole, so converting them one by one
+                                      // gives the bytes converting the whole text would.
+                                      if (error.empty())
+                                          error = batch.Append(codepage::ToAnsi(statement));
+                                      return error.empty();
+                                  });
+    if (error.empty() && begun) error = batch.End();
+    if (error.empty() && begun) error = batch.Commit();
+    if (!error.empty()) result.error = "The file was not written: " + error;
+    return result;
 }
 
 }  // namespace vm::exporter

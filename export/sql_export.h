@@ -65,4 +65,19 @@ struct SqlText {
 SqlText BuildSqlText(MainWindowLink& main, std::string_view table, std::string_view titleField,
                      std::string& articleField, int n, SqlStyle style);
 
+// What WriteSqlStatements did.
+struct SqlFileResult {
+    std::string error;   // "" or what failed ("The file was not written: ...")
+    int statements = 0;  // statements made (and written when error is "")
+};
+
+// The passes of BuildSqlText, each statement written into the file at path
+// as soon as it is made (in the ANSI code page) and then forgotten, so memory
+// does not grow with n. The file is written through a temporary file and
+// replaces the old one only when every statement was written; with no
+// statement no file is created or changed. A failing write ends the passes.
+SqlFileResult WriteSqlStatements(MainWindowLink& main, const std::string& path,
+                                 std::string_view table, std::string_view titleField,
+                                 std::string& articleField, int n, SqlStyle style);
+
 }  // namespace vm::exporter

@@ -151,74 +151,200 @@ std::string WriteSiteMap(const SiteSettings& s, std::string_view templ, int page
                                      FillTemplate(templ, SiteMapFill(s, pageCount, linkName), s));
 }
 
+namespace {
+
+// Writes the files of one build into a FileBatch as they come, holding only
+// what the files still to come need: the page names for the navigation
+// blocks, the texts of the last page (the home page repeats them) and, for
+// each page written, where its navigation blocks sit in its bytes.
+class SiteWriter {
+  public:
+    SiteWriter(const SiteSettings& s, const std::string& templ, std::string linkName, int n,
+               const SiteProgress& progress)
+        : s_(s), templ_(templ), progress_(progress) {
+        if (s.lowerCaseNames) linkName = text::ToLower(linkName);
+        linkName_ = std::move(linkName);
+        linksPerPage_ = LeadingNumber(s.linkCount);
+        total_ = (n > 0 ? n : 0) + (s.createIndex ? 1 : 0) + (s.createSiteMap ? 1 : 0);
+        // Temporary files an earlier build left when it was killed go first.
+        const std::string& ext = s.extension;
+        fileio::RemoveLeftoverTemporaries(
+            s.outputFolder, [&ext](std::string_view target) { return IsSiteFileName(target, ext); });
+    }
+
+    // The names the navigation blocks link to, in order.
+    void SetNames(std::vector<std::string> names) { names_ = std::move(names); }
+    std::size_t NameCount() const { return names_.size(); }
+
+    // The texts of the pages from now on (line breaks already made HTML).
+    void SetTexts(std::string title, std::string content) {
+        last_.title = std::move(title);
+        last_.content = std::move(content);
+    }
+
+    // Writes page i (counted from 1, one after the other) with the next
+    // navigation block; false when it failed (error() says why).
+    bool Page(int i) {
+        last_.nav = Nav();
+        lastPage_ = "page" + std::to_string(i) + "." + s_.extension;
+        // The page is FillTemplate's text cut where it puts the navigation
+        // block, so that the block can be exchanged later: filling
+        // "#NAV_LINK#" in for itself gives the text before that last step,
+        // and it is cut where that step finds the placeholder.
+        PageFill fill{last_.title, last_.content, std::string(kNav)};
+        const std::string filled = FillTemplate(templ_, fill, s_);
+        std::vector<std::size_t> cuts;
+        std::string bytes;
+        std::size_t pos = 0;
+        const std::string nav = codepage::ToAnsi(last_.nav);
+        while (true) {
+            const std::size_t hit = filled.find(kNav, pos);
+            const std::string part = codepage::ToAnsi(
+                std::string_view(filled).substr(pos, hit == std::string::npos ? hit : hit - pos));
+            bytes += part;
+            cuts.push_back(part.size());
+            if (hit == std::string::npos) break;
+            bytes += nav;
+            pos = hit + kNav.size();
+        }
+        pages_.push_back(PageRecord{std::move(cuts), nav.size()});
+        return Write(lastPage_, bytes, false);
+    }
+
+    // The names changed after pages 1 to pages_.size() were written (the
+    // records ran out before the count): writes those pages again with the
+    // navigation blocks the new names give them, then goes on from there.
+    bool Renavigate() {
+        cursor_ = 0;
+        for (std::size_t k = 0; k < pages_.size(); ++k) {
+            const std::string nav = codepage::ToAnsi(Nav());
+            PageRecord& page = pages_[k];
+            const std::string path =
+                appdir::Join(s_.outputFolder, "page" + std::to_string(k + 1) + "." + s_.extension);
+            const std::string tmp = batch_.TemporaryOf(path);
+            std::string bytes;
+            if (const auto old = fileio::ReadFile(tmp)) {
+                std::size_t at = 0;
+                for (std::size_t c = 0; c < page.cuts.size(); ++c) {
+                    if (c > 0) {
+                        bytes += nav;
+                        at += page.navBytes;
+                    }
+                    bytes.append(*old, at, page.cuts[c]);
+                    at += page.cuts[c];
+                }
+            } else {
+                error_ = "The file was not written: cannot read back '" + tmp + "'";
+                return false;
+            }
+            page.navBytes = nav.size();
+            if (!Write(path, bytes, true)) return false;
+        }
+        return true;
+    }
+
+    // The home page and the site map when asked, then every file renamed into place.
+    SiteBuildResult Finish() {
+        SiteBuildResult result;
+        const std::string& folder = s_.outputFolder;
+        const std::string& ext = s_.extension;
+        std::string openPath;
+        if (!lastPage_.empty()) openPath = appdir::Join(folder, lastPage_);
+        if (s_.createIndex) {
+            if (!Write("index." + ext, codepage::ToAnsi(FillTemplate(templ_, last_, s_)), false))
+                return Failed();
+            openPath = appdir::Join(folder, "index." + ext);
+        }
+        if (s_.createSiteMap) {
+            const PageFill map = SiteMapFill(s_, static_cast<int>(names_.size()), linkName_);
+            if (!Write("sitemap." + ext, codepage::ToAnsi(FillTemplate(templ_, map, s_)), false))
+                return Failed();
+            if (openPath.empty()) openPath = appdir::Join(folder, "sitemap." + ext);
+        }
+        if (const std::string error = batch_.Commit(); !error.empty()) {
+            result.error = "The site was not written: " + error;
+            return result;
+        }
+        result.filesWritten = written_;
+        result.openPath = openPath;
+        return result;
+    }
+
+    SiteBuildResult Failed() const {
+        SiteBuildResult result;
+        result.error = error_;
+        return result;
+    }
+
+  private:
+    // The placeholder of the navigation block.
+    static constexpr std::string_view kNav = "#NAV_LINK#";
+
+    // Where the navigation blocks of a written page sit: its bytes are the
+    // parts of lengths cuts[0], cuts[1], ... with a block of navBytes between two parts.
+    struct PageRecord {
+        std::vector<std::size_t> cuts;
+        std::size_t navBytes = 0;
+    };
+
+    std::string Nav() {
+        std::string nav =
+            BuildNavLinks(names_, cursor_, linkName_, s_.extension, linksPerPage_, s_.replaceChar);
+        if (s_.createSiteMap) nav += SiteMapNavLink(s_.extension);
+        return nav;
+    }
+
+    // Adds a file to the batch; `again` for a page written before (not counted twice).
+    bool Write(const std::string& name, const std::string& bytes, bool again) {
+        const std::string path = again ? name : appdir::Join(s_.outputFolder, name);
+        if (const std::string error = batch_.Add(path, bytes); !error.empty()) {
+            error_ = "The file was not written: " + error;
+            return false;
+        }
+        if (again) return true;
+        ++written_;
+        if (progress_) progress_(written_, total_);
+        return true;
+    }
+
+    const SiteSettings& s_;
+    const std::string& templ_;
+    const SiteProgress& progress_;
+    std::string linkName_;
+    double linksPerPage_ = 0;
+    int total_ = 0;
+    int written_ = 0;
+    std::vector<std::string> names_;
+    std::int16_t cursor_ = 0;
+    PageFill last_;         // title, body and navigation of the last page written
+    std::string lastPage_;  // its file name
+    std::vector<PageRecord> pages_;
+    fileio::FileBatch batch_;
+    std::string error_;
+};
+
+}  // namespace
+
 SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
                                const controls::ListView& list, int n, std::string linkName,
                                const SiteProgress& progress) {
-    SiteBuildResult result;
-    const std::string& folder = s.outputFolder;
-    const std::string& ext = s.extension;
-    std::int16_t iLinkIndex = 0;
-    const std::vector<std::string> colPageNames = LoadPageNames(list);
-    if (s.lowerCaseNames) linkName = text::ToLower(linkName);
-    const double linksPerPage = LeadingNumber(s.linkCount);
-    const int total = (n > 0 ? n : 0) + (s.createIndex ? 1 : 0) + (s.createSiteMap ? 1 : 0);
-
-    // Temporary files an earlier build left when it was killed go first.
-    fileio::RemoveLeftoverTemporaries(
-        folder, [&ext](std::string_view target) { return IsSiteFileName(target, ext); });
-
     // Every file is written beside its target first and all are renamed at
     // the end: a full disk or a crash while writing leaves the old site whole.
-    fileio::FileBatch batch;
-    int written = 0;
-    auto write = [&](const std::string& name, const std::string& page) {
-        const std::string error = batch.Add(appdir::Join(folder, name), codepage::ToAnsi(page));
-        if (!error.empty()) {
-            result.error = "The file was not written: " + error;
-            return false;
-        }
-        ++written;
-        if (progress) progress(written, total);
-        return true;
-    };
-
-    // Title, body and navigation of the last page written; the home page repeats them.
-    PageFill last;
-    std::string lastPage;
+    SiteWriter writer(s, templ, std::move(linkName), n, progress);
+    writer.SetNames(LoadPageNames(list));
     for (int i = 1; i <= n; ++i) {
-        last.nav =
-            BuildNavLinks(colPageNames, iLinkIndex, linkName, ext, linksPerPage, s.replaceChar);
-        if (s.createSiteMap) last.nav += SiteMapNavLink(ext);
         // A row that is missing (the records ran out) leaves the previous page's texts.
-        if (i <= list.Count()) {
-            last.title = LineBreaksToHtml(list.Item(i).SubItem(1));
-            last.content = LineBreaksToHtml(list.Item(i).SubItem(2));
-        }
-        lastPage = "page" + std::to_string(i) + "." + ext;
-        if (!write(lastPage, FillTemplate(templ, last, s))) return result;
+        if (i <= list.Count())
+            writer.SetTexts(LineBreaksToHtml(list.Item(i).SubItem(1)),
+                            LineBreaksToHtml(list.Item(i).SubItem(2)));
+        if (!writer.Page(i)) return writer.Failed();
     }
-    std::string openPath;
-    if (!lastPage.empty()) openPath = appdir::Join(folder, lastPage);
-    if (s.createIndex) {
-        if (!write("index." + ext, FillTemplate(templ, last, s))) return result;
-        openPath = appdir::Join(folder, "index." + ext);
-    }
-    if (s.createSiteMap) {
-        const PageFill map = SiteMapFill(s, static_cast<int>(colPageNames.size()), linkName);
-        if (!write("sitemap." + ext, FillTemplate(templ, map, s))) return result;
-        if (openPath.empty()) openPath = appdir::Join(folder, "sitemap." + ext);
-    }
-    if (const std::string error = batch.Commit(); !error.empty()) {
-        result.error = "The site was not written: " + error;
-        return result;
-    }
-    result.filesWritten = written;
-    result.openPath = openPath;
-    return result;
+    return writer.Finish();
 }
 
 SiteBuildResult GenerateWebSite(const std::string& appFolder, const SiteSettings& s,
-                                exporter::MainWindowLink& main, const SiteProgress& progress) {
+                                exporter::MainWindowLink& main, const SiteProgress& progress,
+                                SiteRecords records) {
     SiteBuildResult result;
     if (auto problem = SiteCountProblem(s)) {
         result.error = *problem;
@@ -239,9 +365,46 @@ SiteBuildResult GenerateWebSite(const std::string& appFolder, const SiteSettings
         return result;
     }
     const std::string linkName = CleanFileName(s.navLinkName, s.replaceChar);
-    GetPageArticles(main, n);
     const std::string templ = ReadTemplate(appFolder, s.templateName);
-    return WriteSitePages(s, templ, main.lstArticles, n, linkName, progress);
+    exporter::EnsureArticleColumns(main.lstArticles);
+    main.lstArticles.Clear();
+
+    // Each variant becomes its page at once and is then forgotten (unless the
+    // article list keeps it): memory does not grow with the count. The pages
+    // link to the names of all n records; should the records run out before
+    // (an empty title or body), the pages written so far are written again
+    // with links to the records there are.
+    SiteWriter writer(s, templ, linkName, n, progress);
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
+    for (int i = 1; i <= n; ++i)
+        names.push_back("page" + std::to_string(i));
+    writer.SetNames(names);
+    bool ranOut = false;
+    for (int i = 1; i <= n; ++i) {
+        if (!ranOut) {
+            const std::string& title = main.txtTitle.text;
+            const std::string& body = main.txtArticle.text;
+            // An empty title or body never changes by itself: every later pass would find it too.
+            if (title.empty() || body.empty()) {
+                ranOut = true;
+                names.resize(static_cast<std::size_t>(i - 1));
+                writer.SetNames(names);
+                if (!writer.Renavigate()) return writer.Failed();
+            } else {
+                writer.SetTexts(LineBreaksToHtml(title), LineBreaksToHtml(body));
+                if (records == SiteRecords::Keep) {
+                    auto& row = main.lstArticles.Add(names[static_cast<std::size_t>(i - 1)]);
+                    row.SetSubItem(1, title);
+                    row.SetSubItem(2, body);
+                }
+                main.Advance();
+            }
+        }
+        if (!writer.Page(i)) return writer.Failed();
+    }
+    names = {};
+    return writer.Finish();
 }
 
 }  // namespace vm::site

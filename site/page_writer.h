@@ -91,11 +91,21 @@ SiteBuildResult WriteSitePages(const SiteSettings& s, const std::string& templ,
                                const controls::ListView& list, int n, std::string linkName,
                                const SiteProgress& progress = {});
 
+// Whether a build leaves its records in the article list.
+enum class SiteRecords {
+    Keep,    // one row per page (keyword, title, body), as GetPageArticles makes them
+    Forget,  // none: each variant is forgotten once its page is written
+};
+
 // The whole build: refuses counts outside 16 bits and an empty current
-// variant (error set, nothing written or changed); otherwise fills the article
-// list with n records and writes the site from the selected template.
+// variant (error set, nothing written or changed); otherwise clears the
+// article list and writes the site from the selected template, each
+// variant written as its page as soon as it is made (pages link to one
+// another as WriteSitePages links the rows GetPageArticles would make), the
+// rows kept in the list or not as `records` says.
 SiteBuildResult GenerateWebSite(const std::string& appFolder, const SiteSettings& s,
-                                exporter::MainWindowLink& main, const SiteProgress& progress = {});
+                                exporter::MainWindowLink& main, const SiteProgress& progress = {},
+                                SiteRecords records = SiteRecords::Keep);
 
 // Refusal of a build whose current variant has an empty title or contents.
 inline constexpr const char* kEmptyArticle =
