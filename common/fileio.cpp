@@ -140,12 +140,20 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+// Starts writing fd's data to disk without waiting for it, so that the one
+// sync of a batch finds little left to wait for. Only a hint: failures are
+// found by that sync.
+void StartWriteback(int fd) {
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 // Gives the finished temporary file its mode, syncs it when `sync` and
 // closes it; "" or what failed (then the temporary file is removed).
 std::string CloseTemporary(const std::string& path, const std::string& tmp, int fd, mode_t mode,
                            bool sync) {
     // A permission that cannot be kept is not worth losing the text over.
     (void)::fchmod(fd, mode);
+    if (!sync) StartWriteback(fd);
     // Data the disk did not take (an I/O error, a full thin-provisioned
     // volume) shows only here: such a file must not replace the old one.
     if (sync)
@@ -266,7 +274,10 @@ std::string FileBatch::Append(std::string_view bytes) {
     int e = WriteAll(openFd_, buffer_);
     buffer_.clear();
     if (!e) e = WriteAll(openFd_, bytes);
-    if (!e) return {};
+    if (!e) {
+        StartWriteback(openFd_);
+        return {};
+    }
     ::close(openFd_);
     ::unlink(openTmp_.c_str());
     openFd_ = -1;
@@ -280,6 +291,7 @@ std::string FileBatch::End() {
     const int e = WriteAll(fd, buffer_);
     buffer_.clear();
     buffer_.shrink_to_fit();
+    if (!e) StartWriteback(fd);
     if (e) {
         ::close(fd);
         ::unlink(openTmp_.c_str());

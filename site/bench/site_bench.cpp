@@ -1,7 +1,9 @@
 // A 1,000-page site from a 2,000-token article with 500 word files, beside
-// writing the same bytes with plain file writes. Also the page writer alone
-// (records already in the article list) beside the same plain writes, so the
-// cost of the writer itself can be told from the cost of generating variants.
+// the same generation with each page written by a plain file write (no
+// temporary file, no sync, no rename): the ratio of the two is what the safe
+// writes cost. Also the page writer alone (records already in the article
+// list) beside plain writes of the same bytes, so the cost of the writer
+// itself can be told from the cost of generating variants.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -117,6 +119,57 @@ void BM_SiteBuild(benchmark::State& state) {
     state.counters["maxrss_kb"] = static_cast<double>(MaxRssKb());
 }
 
+// The build as verbamill-cli runs it: no record kept in the article list.
+void BM_SiteBuildForgettingRecords(benchmark::State& state) {
+    World& w = TheWorld();
+    exporter::MainWindowLink link = w.main.Link(exporter::EngineGenerator(*w.eng));
+    for (auto _ : state) {
+        w.main.txtTitle.text = w.title;
+        w.main.txtArticle.text = w.contents;
+        const auto r =
+            site::GenerateWebSite(w.app.string(), w.settings, link, {}, site::SiteRecords::Forget);
+        if (!r.error.empty()) state.SkipWithError(r.error.c_str());
+    }
+    state.counters["maxrss_kb"] = static_cast<double>(MaxRssKb());
+}
+
+// The reference of the two builds: the same variants and the same pages, each
+// page written with a plain file write as soon as it is made.
+void BM_GenerateWithPlainWrites(benchmark::State& state) {
+    World& w = TheWorld();
+    exporter::MainWindowLink link = w.main.Link(exporter::EngineGenerator(*w.eng));
+    const std::string templ = Slurp(w.app / "templates/classic.htm");
+    const std::string linkName = site::CleanFileName(w.settings.navLinkName, "_");
+    std::vector<std::string> names;
+    for (int i = 1; i <= kPages; ++i)
+        names.push_back("page" + std::to_string(i));
+    auto plain = [&](const std::string& name, const std::string& bytes) {
+        std::FILE* f = std::fopen((w.app / "plain" / name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    for (auto _ : state) {
+        w.main.txtTitle.text = w.title;
+        w.main.txtArticle.text = w.contents;
+        std::int16_t cursor = 0;
+        site::PageFill fill;
+        for (int i = 1; i <= kPages; ++i) {
+            fill.title = site::LineBreaksToHtml(w.main.txtTitle.text);
+            fill.content = site::LineBreaksToHtml(w.main.txtArticle.text);
+            link.Advance();
+            fill.nav = site::BuildNavLinks(names, cursor, linkName, "htm", 10, "_") +
+                       site::SiteMapNavLink("htm");
+            plain(names[static_cast<std::size_t>(i - 1)] + ".htm",
+                  site::FillTemplate(templ, fill, w.settings));
+        }
+        plain("index.htm", site::FillTemplate(templ, fill, w.settings));
+        plain("sitemap.htm",
+              site::FillTemplate(templ,
+                                 site::PageFill{"Site map", site::SiteMapList(kPages, "htm", linkName), ""},
+                                 w.settings));
+    }
+}
+
 // The page writer alone: the article list already holds the 1,000 records.
 void BM_WriteSitePagesOnly(benchmark::State& state) {
     World& w = TheWorld();
@@ -161,7 +214,9 @@ void BM_PlainWriteSameBytes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SiteBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteSitePagesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SiteBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SiteBuildForgettingRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GenerateWithPlainWrites)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteSitePagesOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
