@@ -250,7 +250,8 @@ bool ViewerApp::OnInit() {
 
 bool ViewerApp::CreateFrameAndView() {
     bv::ProjectContext& book = bv::TheProjectContext();
-    frameModel_ = std::make_unique<MainFrameModel>(book.Settings);
+    frameModel_ = std::make_unique<MainFrameModel>(
+        book.Settings, !bv::booktext::ContentsPageName(book.Constants).empty());
     auto& services = wx_.services;
     ViewerStartup& start = *startup_;
     bv::script::Interpreter& interp = *interpreter_;

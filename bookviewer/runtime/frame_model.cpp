@@ -6,7 +6,8 @@
 
 namespace bv::viewer {
 
-MainFrameModel::MainFrameModel(const BookSettings& settings) : settings_(settings) {
+MainFrameModel::MainFrameModel(const BookSettings& settings, bool hasContents)
+    : settings_(settings) {
     title = settings.Title;
     resizable = settings.Resizable != 0;
     minimizeBox = settings.MinimizeBox != 0;
@@ -21,6 +22,17 @@ MainFrameModel::MainFrameModel(const BookSettings& settings) : settings_(setting
     // The two hit buttons sit beside Find and are kept with it.
     const auto find = std::find(toolbarButtons.begin(), toolbarButtons.end(), kCmdFind);
     if (find != toolbarButtons.end()) toolbarButtons.insert(find + 1, {kCmdPrevHit, kCmdNextHit});
+    // A toolbar the book emptied stays empty.
+    if (hasContents && !toolbarButtons.empty()) {
+        auto at = std::find(toolbarButtons.begin(), toolbarButtons.end(), kCmdTopics);
+        if (at == toolbarButtons.end())
+            at = std::find(toolbarButtons.begin(), toolbarButtons.end(), kCmdIndex);
+        if (at != toolbarButtons.end())
+            ++at;
+        else
+            at = std::find(toolbarButtons.begin(), toolbarButtons.end(), kCmdAbout);
+        toolbarButtons.insert(at, kCmdContents);
+    }
     toolbarPlacement = PlaceToolbar(settings.ToolbarDock);
 }
 

@@ -28,7 +28,9 @@ struct ProgressState {
 class MainFrameModel : public ProgressIndicator {
   public:
     // Builds the frame state from the book settings (before the view exists).
-    explicit MainFrameModel(const BookSettings& settings);
+    // A book with a contents page gets a Contents button after Topics (after
+    // Index, or before About, when those are not kept; else last).
+    explicit MainFrameModel(const BookSettings& settings, bool hasContents = false);
 
     // The window title (the book's Title).
     std::string title;

@@ -49,6 +49,8 @@ std::string CommandString(int id) {
             return "Choose a topic of the book\nTopics";
         case kCmdAbout:
             return "About this book\nAbout";
+        case kCmdContents:
+            return "Show the contents of the book\nContents";
         case kCmdToggleToolbar:
             return "Show or hide the toolbar\nToolbar";
         case kCmdToggleStatusBar:
@@ -375,6 +377,8 @@ std::string MenuLabel(int id) {
             return "&Index\tCtrl+I";
         case kCmdTopics:
             return "&Topics\tCtrl+T";
+        case kCmdContents:
+            return "&Contents\tCtrl+Shift+C";
         case kCmdAbout:
             return "&About\tF1";
         default:
@@ -408,7 +412,7 @@ const std::vector<MenuEntry>& MenuBar() {
                                          cmd(kCmdTextSmallest, true)}),
                       sep(), cmd(kCmdRefresh), cmd(kCmdStop)}),
         sub("&Go", {cmd(kCmdBack), cmd(kCmdForward), cmd(kCmdHome), sep(), cmd(kCmdSearch),
-                    cmd(kCmdIndex), cmd(kCmdTopics)}),
+                    cmd(kCmdContents), cmd(kCmdIndex), cmd(kCmdTopics)}),
         sub("&Help", {cmd(kCmdAbout)}),
     };
     return bar;

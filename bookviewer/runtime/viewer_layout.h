@@ -38,7 +38,8 @@ enum CommandId : int {
     kCmdNextHit = 32801,    // next highlighted search hit (F3)
     kCmdPrevHit = 32802,    // previous highlighted search hit (Shift+F3)
     kCmdDarkPages = 32803,  // the dark reading mode on or off
-    kCmdLast = kCmdDarkPages,
+    kCmdContents = 32804,   // the book's contents page (books that name one)
+    kCmdLast = kCmdContents,
 };
 
 // Ids of the view's context menu and the topics popup.
@@ -49,6 +50,7 @@ enum PopupId : int {
     kCtxSelectAll = 301,
     kCtxPrint = 400,
     kTopicsIndexItem = 100,
+    kTopicsContentsItem = 99,
     kTopicsFirstItem = 1000,
 };
 

@@ -220,6 +220,30 @@ std::string PercentDecode(std::string_view s) {
     return out;
 }
 
+// The offset where <ul>/<ol> lists first nest deeper than kMaxListNesting
+// (html.size() when they never do).
+constexpr int kMaxListNesting = 4 * kMaxContentsDepth;
+std::size_t ListNestingCut(std::string_view html) {
+    int depth = 0;
+    for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
+        const bool close = i + 1 < html.size() && html[i + 1] == '/';
+        const std::size_t n = i + (close ? 2 : 1);
+        if (n + 2 > html.size()) break;
+        const char a = static_cast<char>(html[n] | 0x20), b = static_cast<char>(html[n + 1] | 0x20);
+        if ((a != 'u' && a != 'o') || b != 'l') continue;
+        const char after = n + 2 < html.size() ? html[n + 2] : '>';
+        if (!(after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r' ||
+              after == '/'))
+            continue;
+        if (close) {
+            if (depth > 0) --depth;
+        } else if (++depth > kMaxListNesting) {
+            return i;
+        }
+    }
+    return html.size();
+}
+
 }  // namespace
 
 std::string ContentsPageName(const std::vector<BookConstant>& constants) {
@@ -238,6 +262,9 @@ void SetContentsPage(std::vector<BookConstant>& constants, const std::string& fi
 }
 
 std::vector<ContentsEntry> ParseContents(std::string_view html) {
+    // The parser's time grows with the square of the nesting depth: a page
+    // is read only up to where its lists nest deeper than anyone reads.
+    html = html.substr(0, ListNestingCut(html));
     std::unique_ptr<GumboOutput, void (*)(GumboOutput*)> parsed(
         gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()),
         [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); });

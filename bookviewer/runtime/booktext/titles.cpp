@@ -116,8 +116,12 @@ bool IsDigit(char c) {
 }  // namespace
 
 std::string DecodeTitle(std::string_view raw) {
-    if (raw.find('&') == std::string_view::npos) return FoldBlanks(raw);
-    return FoldBlanks(DecodeReferences(raw));
+    // Bytes that are not UTF-8 read as U+FFFD, with or without references.
+    gchar* valid = g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size()));
+    const std::string text(valid);
+    g_free(valid);
+    if (text.find('&') == std::string::npos) return FoldBlanks(text);
+    return FoldBlanks(DecodeReferences(text));
 }
 
 std::string HtmlPageTitle(std::string_view html) {

@@ -12,8 +12,8 @@ namespace bv::booktext {
 // The text of a title as a reader sees it: HTML character references
 // decoded (named, decimal and hexadecimal, as a browser decodes them in a
 // <title>), runs of white space (including no-break spaces) made one blank,
-// blanks at both ends dropped. Text without '&' and extra blanks comes back
-// unchanged.
+// blanks at both ends dropped, bytes that are not UTF-8 made U+FFFD. Text
+// without '&' and extra blanks comes back unchanged.
 std::string DecodeTitle(std::string_view raw);
 
 // White space runs (Unicode spaces and the no-break space among them) made
