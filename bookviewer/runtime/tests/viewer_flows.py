@@ -73,6 +73,20 @@ def write_book(folder, slow_port):
 <title>Café au lait</title></head><body><h1>Café au lait</h1>
 <p>Milk and coffee, no animals here.</p></body></html>
 """)
+    # Two pages the two search orders rank the other way round for "lantern":
+    # the usual order prefers the word repeated early and inside a longer
+    # title; best matches prefer the page whose title and heading are the word.
+    # (The second page's title comes from the manifest: in the page's head it
+    # would put the word early into the text the usual order scores.)
+    put("sub/lamps.html", """<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>Lanterns</title></head><body><p>lantern lantern, then much more text here about
+other things</p></body></html>
+""")
+    put("sub/lantern.html", """<!DOCTYPE html><html><head><meta charset="utf-8">
+</head><body><nav>Home</nav><main><h1>Lantern</h1><p>How to light
+one: first a good deal of text about wicks, oil, glass and matches, and only then the
+lantern.</p></main></body></html>
+""")
     # An image that never arrives keeps the page loading until Stop is pressed.
     put("slow.html", f"""<!DOCTYPE html><html><head><meta charset="utf-8"><title>Slow</title>
 </head><body><h1>A slow page</h1><p>Its picture takes its time.</p>
@@ -91,6 +105,8 @@ WindowWidth = 1024
 WindowHeight = 720
 [pages **/*.html]
 Keywords = animals
+[page sub/lantern.html]
+PageTitle = Lantern
 [pages *.scr]
 """)
     return manifest
@@ -693,6 +709,45 @@ class Flows:
         self.prog.wait_unmapped("Search the book")
         wait_text(d, app, "No pages were found")
 
+    def best_matches(self):
+        """The search dialog's Best matches box changes the order of the results
+        and is offered ticked at the next search."""
+        import pyatspi
+        d, app = self.d, self.app
+
+        def search(ticking):
+            self.press_tool("Search")
+            dlg = self.prog.wait_window("Search the book")
+            box = find(dlg, "check box", "Best matches")
+            guitest.focus_and_type(d, find(dlg, "text"), "lantern")
+            if ticking:
+                click(d, box)
+                d.wait(lambda: has_state(box, pyatspi.STATE_CHECKED), "Best matches ticked")
+                d.screenshot("search-dialog-best")
+            else:
+                expect(not has_state(box, pyatspi.STATE_CHECKED), "Best matches ticked at first")
+            d.key("Return")
+            self.prog.wait_unmapped("Search the book")
+            wait_heading(d, app, "Search results")
+
+            def order():
+                titles = [text(n) or n.name for n in page_nodes(app, "link")]
+                return [t for t in titles if t in ("Lantern", "Lanterns")]
+            return d.wait(lambda: order() if len(order()) == 2 else None, "both lantern pages")
+        usual = search(False)
+        expect(usual == ["Lanterns", "Lantern"], f"usual order: {usual}")
+        best = search(True)
+        expect(best == ["Lantern", "Lanterns"], f"best-matches order: {best}")
+        self.wait_loaded()
+        shot_window(d, self.frame, "bookviewer-best-matches")
+        # The choice is offered again.
+        self.press_tool("Search")
+        dlg = self.prog.wait_window("Search the book")
+        box = find(dlg, "check box", "Best matches")
+        expect(has_state(box, pyatspi.STATE_CHECKED), "Best matches not remembered")
+        d.key("Escape")
+        self.prog.wait_unmapped("Search the book")
+
     def index_and_filter(self):
         d, app = self.d, self.app
         self.press_tool("Index")
@@ -944,6 +999,7 @@ def main():
             steps.run("Print, dialog cancelled", f.print_cancelled)
             steps.run("Find and Copy", f.find_and_copy)
             steps.run("Search, hits, F3 and Shift+F3", f.search_and_hits)
+            steps.run("Best matches order", f.best_matches)
             steps.run("Index and its filter", f.index_and_filter)
             steps.run("Topics", f.topics)
             steps.run("About", f.about)
