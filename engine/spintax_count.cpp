@@ -23,7 +23,6 @@
 #include <unordered_set>
 
 #include "engine/spintax.h"
-#include "engine/uniqueness.h"
 
 namespace vm::engine {
 
@@ -31,6 +30,28 @@ namespace {
 using Bytes = std::bitset<256>;
 constexpr std::size_t kListedBytes = 1 << 14;  // most bytes a listed part may hold
 constexpr std::size_t kPairChecks = 1 << 16;   // most text pairs compared for one test
+
+// A text's fingerprint: two independent 64-bit hashes (FNV-1a and the
+// standard library's), so that two texts share one by chance about once in
+// 2^128 pairs.
+struct Print {
+    std::uint64_t a = 0, b = 0;
+    friend bool operator==(const Print& x, const Print& y) { return x.a == y.a && x.b == y.b; }
+};
+struct PrintHash {
+    std::size_t operator()(const Print& p) const {
+        return static_cast<std::size_t>(p.a ^ (p.b * 0x9E3779B97F4A7C15ULL));
+    }
+};
+using PrintSet = std::unordered_set<Print, PrintHash>;
+Print PrintOf(std::string_view text) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return {h, std::hash<std::string_view>{}(text)*0xff51afd7ed558ccdULL};
+}
 
 std::size_t AddSat(std::size_t a, std::size_t b) {
     return a > SIZE_MAX - b ? SIZE_MAX : a + b;
@@ -300,10 +321,10 @@ void SpintaxAnalysis::SpellOut(Lang& l, bool isGroup, std::uint32_t index) {
         return;
     budget_ -= l.paths.ToUint64Saturated();
     SpintaxWalker walker(*this, isGroup, index);
-    std::unordered_set<TextPrint, TextPrintHash> seen;
+    PrintSet seen;
     std::string text;
     while (walker.Next(text))
-        seen.insert(Fingerprint(text));
+        seen.insert(PrintOf(text));
     l.count = BigCount(seen.size());
     l.exact = true;
 }
@@ -553,7 +574,7 @@ struct SpintaxEnumerator::State {
     SpintaxAnalysis analysis;
     SpintaxWalker walker;
     bool dedupe;
-    std::unordered_set<TextPrint, TextPrintHash> seen;
+    PrintSet seen;
 };
 
 SpintaxEnumerator::SpintaxEnumerator(const Spintax& spintax, const SpintaxLimits& limits)
@@ -563,7 +584,7 @@ SpintaxEnumerator::~SpintaxEnumerator() = default;
 
 bool SpintaxEnumerator::Next(std::string& out) {
     while (state_->walker.Next(out))
-        if (!state_->dedupe || state_->seen.insert(Fingerprint(out)).second) return true;
+        if (!state_->dedupe || state_->seen.insert(PrintOf(out)).second) return true;
     return false;
 }
 

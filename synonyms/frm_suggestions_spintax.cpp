@@ -26,7 +26,7 @@ std::string NotesText(const std::vector<engine::SpintaxNote>& notes) {
         out += notes[i].Text() + "\r\n";
     if (notes.size() > kListedNotes)
         out += "... and " + std::to_string(notes.size() - kListedNotes) + " more\r\n";
-    return out;
+    return out + "\r\n";
 }
 }  // namespace
 

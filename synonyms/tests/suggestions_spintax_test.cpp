@@ -59,7 +59,7 @@ TEST_F(SuggestionsSpintax, NoAnswerSyntaxErrorsAndCancelStoreNothing) {
     form_->cmdImportSpintax_Click();
     EXPECT_EQ(fakes_.messages.shown.back().text.rfind(
                   "Read as text (not as spintax):\r\n"
-                  "line 2, column 8: '}' closes nothing: read as text\r\n"
+                  "line 2, column 8: '}' closes nothing: read as text\r\n\r\n"
                   "These alternatives would be added:\r\nquick: + rapid\r\n",
                   0),
               0u)
