@@ -3,7 +3,11 @@
 //    level) and beside a plain copy of the decoded bytes;
 //  - encoding at each level beside zlib deflate level 6, with the output
 //    sizes as counters (ratio = compressed / original);
-//  - extracting a 1,000-page, 50 MB book beside writing the same bytes.
+//  - extracting a 1,000-page, 50 MB book beside writing the same bytes: as
+//    the viewer does (straight into a fresh folder) beside plain writes of
+//    the files, and as bookpack extract does (through a FileBatch: beside the
+//    names, one sync, renames) beside the same files through a FileBatch.
+// The ratios of those pairs are printed at the end.
 // The corpus is the HTML of an installed documentation package when present
 // (BV_BENCH_CORPUS names another folder), else generated HTML-like pages.
 #include <benchmark/benchmark.h>
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -219,6 +224,9 @@ BenchBook& Book(bool compressed) {
     b.archive.Open(b.path);
     b.archive.SetTempFolder(b.dir.string());
     b.archive.LoadBook(b.context);
+    // Extracted again and again: the bound on what one book writes is not
+    // what is measured here.
+    b.archive.SetWriteAllowance(UINT64_MAX);
     return b;
 }
 
@@ -263,11 +271,87 @@ void BM_WriteSameFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSameFiles)->Unit(benchmark::kMillisecond);
 
+// As bookpack extract writes a book: every page through one FileBatch.
+void BM_ExtractBookBatch(benchmark::State& state) {
+    BenchBook& b = Book(true);
+    std::string out = (b.dir / "out").string();
+    for (auto _ : state) {
+        state.PauseTiming();  // a fresh folder
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        vm::fileio::FileBatch batch;
+        b.archive.SetBatch(&batch);
+        for (std::size_t i = 0; i < b.context.Pages.size(); ++i)
+            if (!b.archive.ExtractPage(b.context, i, out)) state.SkipWithError("extract failed");
+        b.archive.SetBatch(nullptr);
+        if (!batch.Commit().empty()) state.SkipWithError("commit failed");
+    }
+}
+BENCHMARK(BM_ExtractBookBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: the same files from memory through a FileBatch.
+void BM_WriteSameFilesBatch(benchmark::State& state) {
+    BenchBook& b = Book(true);
+    fs::path out = b.dir / "copy";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        vm::fileio::FileBatch batch;
+        for (std::size_t i = 0; i < b.contents.size(); ++i)
+            batch.Add((out / ("p" + std::to_string(i) + ".html")).string(), b.contents[i]);
+        if (!batch.Commit().empty()) state.SkipWithError("commit failed");
+    }
+}
+BENCHMARK(BM_WriteSameFilesBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The console output, and at the end the ratio of each measurement to its
+// reference (medians when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.benchmark_name();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            std::string key = name.substr(0, name.find("_median"));
+            if (r.run_type == Run::RT_Aggregate || !repeated_) {
+                real_[key] = r.GetAdjustedRealTime();
+                cpu_[key] = r.GetAdjustedCPUTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_ExtractBook/1", "BM_WriteSameFiles"},
+            {"BM_ExtractBook/0", "BM_WriteSameFiles"},
+            {"BM_ExtractBookBatch/real_time", "BM_WriteSameFilesBatch/real_time"},
+        };
+        for (const auto& [what, reference] : pairs) {
+            if (!real_.count(what) || !real_.count(reference)) continue;
+            std::printf("%-32s / %-34s real %.2fx  cpu %.2fx\n", what, reference,
+                        real_[what] / real_[reference], cpu_[what] / cpu_[reference]);
+        }
+    }
+    bool repeated_ = false;
+
+  private:
+    std::map<std::string, double> real_, cpu_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    RatioReporter reporter;
+    for (int i = 1; i < argc; ++i)  // before Initialize takes the option out
+        if (std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0 && std::atoi(argv[i] + 24) > 1)
+            reporter.repeated_ = true;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (bool c : {false, true}) {
         std::error_code ec;
