@@ -128,8 +128,10 @@ void Engine::SpinParsed(std::string_view w, const Alternatives& a, std::string& 
         return;
     }
     const int d = config_.CustomizationDivisor();
+    // r is a whole number from 0 to 100: the remainder of whole numbers is
+    // what fmod gives.
     const double r = numeric::RoundHalfEven(100.0 * rng.Next());
-    if (std::fmod(r, static_cast<double>(d)) != 0.0) {
+    if (static_cast<int>(r) % d != 0) {
         out += w;
         return;
     }
@@ -145,7 +147,51 @@ void Engine::SpinParsed(std::string_view w, const Alternatives& a, std::string& 
     out += WithCapitalOf(w, std::move(result));
 }
 
-std::string Engine::SpinTokens(const std::vector<std::string>& tokens, std::size_t count) {
+void Engine::PreparePlan() {
+    // Token ids: built once per split (again if the token arrays were replaced).
+    if (plan_.title != sTitleWords.data() || plan_.titleSize != sTitleWords.size() ||
+        plan_.contents != sContentWords.data() || plan_.contentsSize != sContentWords.size()) {
+        plan_ = Plan{};
+        std::unordered_map<std::string_view, std::uint32_t> index;
+        auto number = [&](const std::vector<std::string>& tokens, std::vector<std::uint32_t>& ids) {
+            ids.reserve(tokens.size());
+            for (const std::string& t : tokens) {
+                const auto [it, added] =
+                    index.emplace(t, static_cast<std::uint32_t>(plan_.distinct.size()));
+                if (added) plan_.distinct.push_back(t);
+                ids.push_back(it->second);
+            }
+        };
+        number(sTitleWords, plan_.titleIds);
+        number(sContentWords, plan_.contentsIds);
+        plan_.title = sTitleWords.data();
+        plan_.titleSize = sTitleWords.size();
+        plan_.contents = sContentWords.data();
+        plan_.contentsSize = sContentWords.size();
+        plan_.slots.assign(plan_.distinct.size(), nullptr);
+        plan_.known.assign(plan_.distinct.size(), 0);
+    }
+    // What each distinct token spins with stays known while the settings the
+    // word filter reads and the word store's kept alternatives are unchanged.
+    const int minimum = config_.MinimumLetters();
+    const auto& ignored = config_.lstIgnoreWords.items;
+    bool same = plan_.judged && minimum == plan_.minimumLetters &&
+                store_.Generation() == plan_.storeGeneration &&
+                ignored.size() == plan_.ignored.size();
+    for (std::size_t i = 0; same && i < ignored.size(); ++i)
+        same = ignored[i].text == plan_.ignored[i];
+    if (same) return;
+    std::fill(plan_.known.begin(), plan_.known.end(), 0);
+    plan_.minimumLetters = minimum;
+    plan_.storeGeneration = store_.Generation();
+    plan_.ignored.clear();
+    for (const auto& item : ignored)
+        plan_.ignored.push_back(item.text);
+    plan_.judged = true;
+}
+
+std::string Engine::SpinTokens(const std::vector<std::string>& tokens, bool title,
+                               std::size_t count) {
     std::string out;
     // With the tidy step on, the pieces are kept apart until it has run.
     const bool tidy = config_.chkTidy.value;
@@ -164,29 +210,34 @@ std::string Engine::SpinTokens(const std::vector<std::string>& tokens, std::size
     } else {
         // Word files changed since the last variant are read again; the
         // others keep their parsed alternatives. Each distinct token is
-        // judged once per variant (the settings cannot change within one).
+        // judged once, and again when a setting the filter reads changes.
         store_.Refresh();
-        memo_.clear();
+        PreparePlan();
+        const std::vector<std::uint32_t>& ids = title ? plan_.titleIds : plan_.contentsIds;
+        if (!tidy) out.reserve(plan_.lastSize[title ? 0 : 1]);
         for (std::size_t i = 0; i < count; ++i) {
             const std::string& t = tokens[i];
-            auto it = memo_.find(t);
-            if (it == memo_.end())
-                it = memo_.emplace(t, IsSpinnableWord(t) ? &store_.Parsed(t) : nullptr).first;
+            const std::uint32_t id = ids[i];
+            if (!plan_.known[id]) {
+                plan_.slots[id] = IsSpinnableWord(t) ? &store_.Parsed(t) : nullptr;
+                plan_.known[id] = 1;
+            }
+            const Alternatives* a = plan_.slots[id];
             if (!tidy) {
-                if (it->second)
-                    SpinParsed(t, *it->second, out);
+                if (a)
+                    SpinParsed(t, *a, out);
                 else
                     out += t;
                 continue;
             }
             piece.clear();
-            if (it->second)
-                SpinParsed(t, *it->second, piece);
+            if (a)
+                SpinParsed(t, *a, piece);
             else
                 piece = t;
             pieces.push_back({piece, piece != t});
         }
-        memo_.clear();
+        plan_.lastSize[title ? 0 : 1] = out.size();
     }
     if (tidy) {
         TidyPieces(pieces);
@@ -196,11 +247,11 @@ std::string Engine::SpinTokens(const std::vector<std::string>& tokens, std::size
 }
 
 std::string Engine::GenerateTitle() {
-    return SpinTokens(sTitleWords, sTitleWords.empty() ? 0 : sTitleWords.size() - 1);
+    return SpinTokens(sTitleWords, true, sTitleWords.empty() ? 0 : sTitleWords.size() - 1);
 }
 
 std::string Engine::GenerateContents() {
-    return text::ReplaceAll(SpinTokens(sContentWords, sContentWords.size()), "\n", "\r\n");
+    return text::ReplaceAll(SpinTokens(sContentWords, false, sContentWords.size()), "\n", "\r\n");
 }
 
 }  // namespace vm::engine

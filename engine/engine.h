@@ -3,6 +3,7 @@
 // article check and split, and the variant generator. The settings are read
 // from the configuration page's controls at every use, never copied.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,15 +66,32 @@ class Engine {
     bool readOncePerVariant = true;
 
   private:
-    std::string SpinTokens(const std::vector<std::string>& tokens, std::size_t count);
+    std::string SpinTokens(const std::vector<std::string>& tokens, bool title, std::size_t count);
+    void PreparePlan();
     void SpinParsed(std::string_view w, const Alternatives& a, std::string& out);
 
     std::string appFolder_;
     const ConfigPage& config_;
     const platform::Services& services_;
     WordStore store_;
-    // Per variant: each distinct token's alternatives, or null when it is not spinnable.
-    std::unordered_map<std::string_view, const Alternatives*> memo_;
+    // The generator's view of the last split: each token numbered by its
+    // distinct text, and what each distinct text spins with.
+    struct Plan {
+        const std::string* title = nullptr;  // the token arrays the ids were made for
+        std::size_t titleSize = 0;
+        const std::string* contents = nullptr;
+        std::size_t contentsSize = 0;
+        std::vector<std::uint32_t> titleIds, contentsIds;  // distinct-text number per token
+        std::vector<std::string_view> distinct;             // the distinct texts
+        std::vector<const Alternatives*> slots;  // alternatives, null when not spinnable
+        std::vector<char> known;                 // slots[i] is up to date
+        bool judged = false;                     // the settings below were read
+        int minimumLetters = 0;                  // the settings the slots were judged with
+        std::vector<std::string> ignored;
+        std::uint64_t storeGeneration = 0;       // the store's kept alternatives then
+        std::size_t lastSize[2] = {0, 0};        // the last title and contents output sizes
+    };
+    Plan plan_;
 };
 
 }  // namespace vm::engine

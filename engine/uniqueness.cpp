@@ -91,20 +91,24 @@ std::vector<std::string_view> Words(std::string_view s) {
 // Sorts 64-bit values: a radix sort of four 16-bit passes for long lists
 // (a fraction of a comparison sort's time on the shingles of a long text).
 void SortHashes(std::vector<std::uint64_t>& v) {
-    if (v.size() < 65536) {
+    if (v.size() < 256) {
         std::sort(v.begin(), v.end());
         return;
     }
+    // Digits of 16 bits for long lists, of 8 bits for shorter ones (where
+    // clearing 65,536 counters four times would cost more than the sort).
+    const int bits = v.size() < 65536 ? 8 : 16;
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
     std::vector<std::uint64_t> tmp(v.size());
-    std::vector<std::size_t> count(65537);
-    for (int shift = 0; shift < 64; shift += 16) {
+    std::vector<std::size_t> count((std::size_t{1} << bits) + 1);
+    for (int shift = 0; shift < 64; shift += bits) {
         std::fill(count.begin(), count.end(), 0);
         for (std::uint64_t x : v)
-            ++count[((x >> shift) & 0xFFFF) + 1];
+            ++count[((x >> shift) & mask) + 1];
         for (std::size_t k = 1; k < count.size(); ++k)
             count[k] += count[k - 1];
         for (std::uint64_t x : v)
-            tmp[count[(x >> shift) & 0xFFFF]++] = x;
+            tmp[count[(x >> shift) & mask]++] = x;
         v.swap(tmp);
     }
 }
@@ -279,17 +283,17 @@ std::vector<std::uint64_t> Shingles(std::string_view text) {
 
 double Jaccard(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
     if (a.empty() && b.empty()) return 1.0;
+    // A merge of the two sorted lists without branches on the values (the
+    // steps of variants of one article are too irregular to predict).
     std::size_t i = 0, j = 0, common = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i] < b[j])
-            ++i;
-        else if (b[j] < a[i])
-            ++j;
-        else {
-            ++common;
-            ++i;
-            ++j;
-        }
+    const std::uint64_t* pa = a.data();
+    const std::uint64_t* pb = b.data();
+    const std::size_t na = a.size(), nb = b.size();
+    while (i < na && j < nb) {
+        const std::uint64_t x = pa[i], y = pb[j];
+        common += x == y;
+        i += x <= y;
+        j += y <= x;
     }
     const std::size_t uni = a.size() + b.size() - common;
     return static_cast<double>(common) / static_cast<double>(uni);

@@ -150,6 +150,7 @@ void WordStore::Refresh() const {
         // Nothing kept can be trusted without a watch; start one if the
         // folder is there now, before anything is read again.
         kept_.clear();
+        ++generation_;
         anyPerVariant_ = false;
         watch_->Start(dir);
         return;
@@ -157,6 +158,7 @@ void WordStore::Refresh() const {
     const platform::FolderWatch::Changes changes = watch_->Take();
     if (changes.everything) {
         kept_.clear();
+        ++generation_;
         anyPerVariant_ = false;
         if (!watch_->Watching()) watch_->Start(dir);
         return;
@@ -166,14 +168,23 @@ void WordStore::Refresh() const {
     for (const std::string& name : changes.names)
         changed.insert(text::ToUpper(codepage::FromAnsi(name)));
     for (auto it = kept_.begin(); it != kept_.end();)
-        it = it->second.perVariant || changed.count(it->second.upperFileName) ? kept_.erase(it)
-                                                                              : std::next(it);
+        if (it->second.perVariant || changed.count(it->second.upperFileName)) {
+            it = kept_.erase(it);
+            ++generation_;
+        } else {
+            ++it;
+        }
     anyPerVariant_ = false;
 }
 
 void WordStore::Forget(const std::string& upperFileName) const {
     for (auto it = kept_.begin(); it != kept_.end();)
-        it = it->second.upperFileName == upperFileName ? kept_.erase(it) : std::next(it);
+        if (it->second.upperFileName == upperFileName) {
+            it = kept_.erase(it);
+            ++generation_;
+        } else {
+            ++it;
+        }
 }
 
 const Alternatives& WordStore::Parsed(std::string_view word) const {

@@ -90,6 +90,9 @@ class WordStore {
     // a Refresh finds the word's file changed. The reference stays valid
     // until the next Refresh or Write.
     const Alternatives& Parsed(std::string_view word) const;
+    // Changes whenever kept alternatives are forgotten (references from
+    // Parsed stay valid while it does not change).
+    std::uint64_t Generation() const { return generation_; }
 
   private:
     // One word's kept alternatives.
@@ -117,7 +120,8 @@ class WordStore {
     // Kept alternatives by word, and the watch that tells when they go stale.
     mutable std::unordered_map<std::string, Kept, WordHash, std::equal_to<>> kept_;
     mutable std::unique_ptr<platform::FolderWatch> watch_;
-    mutable bool anyPerVariant_ = false;  // some kept word must be read again next time
+    mutable bool anyPerVariant_ = false;
+    mutable std::uint64_t generation_ = 0;  // some kept word must be read again next time
 };
 
 }  // namespace vm::engine

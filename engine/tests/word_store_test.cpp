@@ -189,10 +189,17 @@ TEST_F(WordCacheTest, KeptAlternativesGiveTheVariantsOfFreshReads) {
             vm::engine::Engine kept(dir.string(), *config, fakes.services);
             fresh.SplitArticle(title, contents);
             kept.SplitArticle(title, contents);
-            for (int i = 0; i < 60; ++i) {
+            for (int i = 0; i < 90; ++i) {
+                // Midway a word becomes ignored, then the article is split anew.
+                if (i == 30) config->lstIgnoreWords.items.push_back({"BROWN"});
+                if (i == 60) {
+                    fresh.SplitArticle("Lazy quick ", contents + "quick jumps. ");
+                    kept.SplitArticle("Lazy quick ", contents + "quick jumps. ");
+                }
                 ASSERT_EQ(kept.GenerateTitle(), fresh.GenerateTitle()) << level << tidy << i;
                 ASSERT_EQ(kept.GenerateContents(), fresh.GenerateContents()) << level << tidy << i;
             }
+            config->lstIgnoreWords.items.clear();
             EXPECT_EQ(kept.rng.Draws(), fresh.rng.Draws());
             EXPECT_GT(kept.rng.Draws(), 0u);
         }
