@@ -601,19 +601,26 @@ HitContext FindHitContext(std::string_view pageHtml, const std::vector<std::stri
 HitContext HitContextInText(std::string_view text, const std::vector<std::string>& words,
                             bool matchCase, std::size_t preferFrom) {
     HitContext result;
-    const std::string cmp = matchCase ? std::string(text) : UpperAscii(text);
-    struct Span {
-        std::size_t from, to;
-    };
-    std::vector<Span> spans;
-    std::size_t first = std::string::npos, firstEnd = 0;
+    // The text in the case compared, in a buffer reused from call to call
+    // (results pages ask for one context per result).
+    thread_local std::string folded;
+    std::string_view cmp = text;
+    if (!matchCase) {
+        folded.assign(text);
+        UpperAsciiInPlace(folded);
+        cmp = folded;
+    }
+    std::vector<std::string> keys;
     for (const std::string& w : words) {
         if (w.empty()) continue;
-        const std::string word = matchCase ? w : UpperAscii(w);
-        for (std::size_t p = cmp.find(word); p != std::string::npos;
+        keys.push_back(matchCase ? w : UpperAscii(w));
+    }
+    // Count the hits and find the one the snippet is cut around.
+    std::size_t first = std::string::npos, firstEnd = 0;
+    for (const std::string& word : keys) {
+        for (std::size_t p = cmp.find(word); p != std::string_view::npos;
              p = cmp.find(word, p + word.size())) {
             ++result.hits;
-            spans.push_back({p, p + word.size()});
             // The first hit at or after preferFrom, else the first hit.
             const bool better = first == std::string::npos ||
                                 (p >= preferFrom ? (first < preferFrom || p < first)
@@ -645,29 +652,38 @@ HitContext HitContextInText(std::string_view text, const std::vector<std::string
             while (end < text.size() && IsContinuation(text[end]))
                 ++end;
     }
-    // The marked ranges inside the snippet, merged where they overlap.
+    // The hits inside the snippet (a hit may begin before it), merged where they overlap.
+    struct Span {
+        std::size_t from, to;
+    };
+    std::vector<Span> spans;
+    for (const std::string& word : keys) {
+        const std::size_t from = start >= word.size() ? start - word.size() + 1 : 0;
+        for (std::size_t p = cmp.find(word, from); p != std::string_view::npos && p < end;
+             p = cmp.find(word, p + word.size()))
+            spans.push_back({p, p + word.size()});
+    }
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.from < b.from; });
     std::vector<Span> marks;
-    for (Span s : spans) {
-        if (s.to <= start || s.from >= end) continue;
-        s.from = std::max(s.from, start);
-        s.to = std::min(s.to, end);
-        if (!marks.empty() && s.from <= marks.back().to)
-            marks.back().to = std::max(marks.back().to, s.to);
+    for (Span sp : spans) {
+        if (sp.to <= start || sp.from >= end) continue;
+        sp.from = std::max(sp.from, start);
+        sp.to = std::min(sp.to, end);
+        if (!marks.empty() && sp.from <= marks.back().to)
+            marks.back().to = std::max(marks.back().to, sp.to);
         else
-            marks.push_back(s);
+            marks.push_back(sp);
     }
     std::string& out = result.snippet;
     if (start > 0) out += kEllipsis;
     std::size_t at = start;
     for (const Span& m : marks) {
-        out += EscapeMarkup(std::string_view(text).substr(at, m.from - at));
-        out += "<mark>" + EscapeMarkup(std::string_view(text).substr(m.from, m.to - m.from)) +
-               "</mark>";
+        out += EscapeMarkup(text.substr(at, m.from - at));
+        out += "<mark>" + EscapeMarkup(text.substr(m.from, m.to - m.from)) + "</mark>";
         at = m.to;
     }
-    out += EscapeMarkup(std::string_view(text).substr(at, end - at));
+    out += EscapeMarkup(text.substr(at, end - at));
     if (end < text.size()) out += kEllipsis;
     return result;
 }

@@ -1,7 +1,8 @@
 // Search speed: the book search over 1,000 page files of up to 64 KB for a
 // three-word query, beside a plain scan of the same bytes for the same words
 // (read each file, look for each word once) in the same run; prints the
-// ratio of the two (CPU and wall time) at the end.
+// ratio of the two (CPU and wall time) at the end. The best-matches order is
+// measured beside them: a search with its index read, and reading the index.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bookviewer/runtime/best_matches.h"
 #include "bookviewer/runtime/search.h"
 
 namespace {
@@ -63,6 +65,29 @@ void BM_BookSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_BookSearch)->Unit(benchmark::kMillisecond);
 
+// The best-matches order on the same pages, its index read once beforehand.
+void BM_BestMatchesSearch(benchmark::State& state) {
+    Book& b = TheBook();
+    static const auto index = bv::viewer::BestMatchIndex::Build(b.pages, b.folder);
+    for (auto _ : state) {
+        auto items = index->Search("lantern copper fox", false);
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_BestMatchesSearch)->Unit(benchmark::kMillisecond);
+
+// Reading the same pages into the best-matches index.
+void BM_BestMatchesIndex(benchmark::State& state) {
+    Book& b = TheBook();
+    for (auto _ : state) {
+        auto index = bv::viewer::BestMatchIndex::Build(b.pages, b.folder);
+        benchmark::DoNotOptimize(index);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_BestMatchesIndex)->Unit(benchmark::kMillisecond);
+
 void BM_PlainScan(benchmark::State& state) {
     Book& b = TheBook();
     const std::vector<std::string> words = {"lantern", "copper", "fox"};
@@ -102,11 +127,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* search = "BM_BookSearch";
     const char* scan = "BM_PlainScan";
-    if (reporter.cpu.count(search) && reporter.cpu.count(scan) && reporter.cpu[scan] > 0 &&
-        reporter.wall[scan] > 0)
-        std::printf("search / plain scan: %.2fx CPU, %.2fx wall\n",
-                    reporter.cpu[search] / reporter.cpu[scan],
-                    reporter.wall[search] / reporter.wall[scan]);
+    for (const char* name : {search, "BM_BestMatchesSearch", "BM_BestMatchesIndex"})
+        if (reporter.cpu.count(name) && reporter.cpu.count(scan) && reporter.cpu[scan] > 0 &&
+            reporter.wall[scan] > 0)
+            std::printf("%s / plain scan: %.2fx CPU, %.2fx wall\n", name,
+                        reporter.cpu[name] / reporter.cpu[scan],
+                        reporter.wall[name] / reporter.wall[scan]);
     benchmark::Shutdown();
     return 0;
 }
