@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/cli_context.h"
+#include "common/fileio.h"
 #include "common/text.h"
 #include "engine/text_file.h"
 
@@ -55,6 +56,8 @@ void RegisterWords(CLI::App& app, CliContext& ctx) {
     set->callback([&ctx, opts] {
         RequireSpinnable(ctx, opts->word);
         try {
+            // What an earlier write of this word file left when it was killed goes first.
+            fileio::RemoveLeftoverTemporariesOf(ctx.Engine().Store().WordFilePath(opts->word));
             ctx.Engine().Store().Write(opts->word, opts->text);
         } catch (const engine::FileError& e) {
             throw Failure(e.what());

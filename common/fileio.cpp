@@ -397,4 +397,12 @@ std::size_t RemoveLeftoverTemporaries(const std::string& folder,
     return removed;
 }
 
+std::size_t RemoveLeftoverTemporariesOf(const std::string& path) {
+    // A temporary file's name carries at most 100 bytes of its target's name.
+    const std::string name = std::filesystem::path(path).filename().string().substr(0, 100);
+    if (name.empty()) return 0;
+    return RemoveLeftoverTemporaries(FolderOf(path).string(),
+                                     [&name](std::string_view target) { return target == name; });
+}
+
 }  // namespace vm::fileio

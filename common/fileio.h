@@ -76,6 +76,10 @@ class FileBatch {
 std::size_t RemoveLeftoverTemporaries(const std::string& folder,
                                       const std::function<bool(std::string_view)>& belongs);
 
+// Removes the temporary files an interrupted write of path left beside it.
+// Returns how many were removed.
+std::size_t RemoveLeftoverTemporariesOf(const std::string& path);
+
 // The system's description of errno value e.
 std::string ErrnoText(int e);
 

@@ -275,6 +275,8 @@ std::string StandardFeedText(std::string_view channelTitle, std::string_view url
 std::string WriteFeed(const std::string& path, const controls::ListView& list,
                       std::string_view url, const std::function<std::string()>& now,
                       const FeedForm& form) {
+    // What an earlier write of this file left when it was killed goes first.
+    fileio::RemoveLeftoverTemporariesOf(path);
     fileio::FileBatch batch;
     const std::string channelTitle = FeedChannelTitle(list);
     // Every piece is whole text, so converting the pieces one by one gives

@@ -122,6 +122,8 @@ SqlFileResult WriteSqlStatements(MainWindowLink& main, const std::string& path,
                                  std::string_view table, std::string_view titleField,
                                  std::string& articleField, int n, SqlStyle style) {
     SqlFileResult result;
+    // What an earlier write of this file left when it was killed goes first.
+    fileio::RemoveLeftoverTemporariesOf(path);
     fileio::FileBatch batch;
     bool begun = false;
     std::string error;
