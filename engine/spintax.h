@@ -86,8 +86,8 @@ struct SpintaxLimits {
     // expanded into their list of texts.
     std::size_t listedTexts = 1024;
     // Where the structure does not show that different choices give
-    // different texts, at most this many choices are spelled out and
-    // compared by fingerprint.
+    // different texts, at most this many choices (in all) are spelled out:
+    // kept as a list of texts when small, compared by fingerprint otherwise.
     std::uint64_t enumeratedChoices = 10'000'000;
 };
 
@@ -168,8 +168,10 @@ class Spintax {
 // stable order: choices as written, the last group passed varying fastest.
 // Memory stays flat where the structure shows that different choices spell
 // different texts (the usual case: options that start or end differently,
-// or plain text between groups); otherwise the fingerprints of the texts
-// given so far are kept to skip repeats.
+// or plain text between groups), or where the parts it cannot show apart
+// are small enough to be spelled out and kept as lists of distinct texts
+// (within SpintaxLimits::enumeratedChoices); otherwise the fingerprints of
+// the texts given so far are kept to skip repeats.
 class SpintaxEnumerator {
   public:
     explicit SpintaxEnumerator(const Spintax& spintax, const SpintaxLimits& limits = {});

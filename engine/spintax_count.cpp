@@ -15,8 +15,9 @@
 // text. A permutation of options that form a prefix (or suffix) code, with
 // no option empty, gives every order and every text of each option apart.
 // Where none of this holds and the part has few enough choices, its texts
-// are spelled out and counted by fingerprint; otherwise the count is an
-// upper bound.
+// are spelled out: kept as its list when they are few (the part then walks
+// its distinct texts and its facts are exact), otherwise counted by
+// fingerprint. Past the bound the count is an upper bound.
 #include <algorithm>
 #include <bitset>
 #include <map>
@@ -30,6 +31,9 @@ namespace {
 using Bytes = std::bitset<256>;
 constexpr std::size_t kListedBytes = 1 << 14;  // most bytes a listed part may hold
 constexpr std::size_t kPairChecks = 1 << 16;   // most text pairs compared for one test
+// Most a part spelled out keeps as its list of texts.
+constexpr std::size_t kSpelledBytes = 1 << 22;
+constexpr std::size_t kSpelledTexts = 1 << 16;
 
 // A text's fingerprint: two independent 64-bit hashes (FNV-1a and the
 // standard library's), so that two texts share one by chance about once in
@@ -198,7 +202,7 @@ Lang Join(const Lang& a, const Lang& b, std::size_t limit) {
 // The summaries of every part of a spintax, and how its walk chooses.
 class SpintaxAnalysis {
   public:
-    SpintaxAnalysis(const Spintax& s, const SpintaxLimits& limits, bool spellOut);
+    SpintaxAnalysis(const Spintax& s, const SpintaxLimits& limits);
 
     const Spintax& s;
     SpintaxLimits limits;
@@ -216,7 +220,6 @@ class SpintaxAnalysis {
     void SpellOut(Lang& l, bool isGroup, std::uint32_t index);
     std::vector<std::uint32_t> seqId_, groupId_;
     std::map<std::string, std::uint32_t> ids_;
-    bool spellOut_;
     std::uint64_t budget_;
 };
 
@@ -303,8 +306,8 @@ class SpintaxWalker {
     std::size_t cursor_ = 0;
 };
 
-SpintaxAnalysis::SpintaxAnalysis(const Spintax& sp, const SpintaxLimits& lim, bool spellOut)
-    : s(sp), limits(lim), spellOut_(spellOut), budget_(lim.enumeratedChoices) {
+SpintaxAnalysis::SpintaxAnalysis(const Spintax& sp, const SpintaxLimits& lim)
+    : s(sp), limits(lim), budget_(lim.enumeratedChoices) {
     seqLang.resize(s.seqs_.size());
     groupLang.resize(s.groups_.size());
     walkOptions.resize(s.groups_.size());
@@ -317,14 +320,34 @@ SpintaxAnalysis::SpintaxAnalysis(const Spintax& sp, const SpintaxLimits& lim, bo
 }
 
 void SpintaxAnalysis::SpellOut(Lang& l, bool isGroup, std::uint32_t index) {
-    if (!spellOut_ || l.exact || !l.paths.FitsUint64() || l.paths.ToUint64Saturated() > budget_)
+    if ((l.exact && l.unique) || !l.paths.FitsUint64() || l.paths.ToUint64Saturated() > budget_)
         return;
     budget_ -= l.paths.ToUint64Saturated();
+    // Kept as a list while it is small: the part then walks its distinct
+    // texts, and its exact facts may show its neighbours apart. Past that,
+    // only fingerprints are kept for the count.
     SpintaxWalker walker(*this, isGroup, index);
+    ListBuilder list;
     PrintSet seen;
+    bool listing = true;
     std::string text;
-    while (walker.Next(text))
-        seen.insert(PrintOf(text));
+    while (walker.Next(text)) {
+        if (!listing) {
+            seen.insert(PrintOf(text));
+            continue;
+        }
+        list.Add(text);
+        if (list.bytes > kSpelledBytes || list.texts.size() > kSpelledTexts) {
+            listing = false;
+            for (const auto& t : list.texts)
+                seen.insert(PrintOf(t));
+            list = ListBuilder{};
+        }
+    }
+    if (listing) {
+        l = Listed(std::move(list.texts));
+        return;
+    }
     l.count = BigCount(seen.size());
     l.exact = true;
 }
@@ -551,7 +574,8 @@ void SpintaxAnalysis::Seq(std::uint32_t seq) {
         l.paths = walkPaths;
         l.unique = walkUnique;
         SpellOut(l, false, seq);
-    } else {
+    }
+    if (l.listed) {
         for (const auto& item : s.seqs_[seq])
             if (item.isGroup) {
                 groupLang[item.index].texts.clear();
@@ -561,16 +585,14 @@ void SpintaxAnalysis::Seq(std::uint32_t seq) {
 }
 
 SpintaxCount Spintax::CountDistinct(const SpintaxLimits& limits) const {
-    const SpintaxAnalysis a(*this, limits, true);
+    const SpintaxAnalysis a(*this, limits);
     const Lang& root = a.seqLang[0];
     return {root.count, root.exact};
 }
 
 struct SpintaxEnumerator::State {
     State(const Spintax& s, const SpintaxLimits& limits)
-        : analysis(s, limits, false),
-          walker(analysis, false, 0),
-          dedupe(!analysis.seqLang[0].unique) {}
+        : analysis(s, limits), walker(analysis, false, 0), dedupe(!analysis.seqLang[0].unique) {}
     SpintaxAnalysis analysis;
     SpintaxWalker walker;
     bool dedupe;

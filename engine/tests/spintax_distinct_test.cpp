@@ -185,7 +185,7 @@ TEST(SpintaxDistinct, CountsAndListsMatchBruteForceOnRandomTexts) {
         }
         EXPECT_FALSE(s->Combinations() < vm::engine::BigCount(truth.size()));
 
-        for (const SpintaxLimits& limits : {SpintaxLimits{}, structureOnly}) {
+        for (const SpintaxLimits& limits : {SpintaxLimits{}, structureOnly, spellOut}) {
             const auto listed = List(*s, limits);
             EXPECT_EQ(listed.size(), truth.size()) << "repeats or missing texts";
             EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), truth);
@@ -234,27 +234,45 @@ TEST(SpintaxDistinct, LargeTextsCountExactlyOrSayAtMost) {
 }
 
 TEST(SpintaxDistinct, AmbiguousPartsAreSpelledOutWithinTheBound) {
-    // 4^8 = 65,536 choices spell far fewer texts; the count is exact because
-    // they are spelled out, and listing them keeps fingerprints.
+    // 4^8 = 65,536 choices spell far fewer texts. Within the bound they are
+    // spelled out and kept as a list, so the count is exact and the listing
+    // keeps nothing per text; without the bound the count is open and the
+    // listing keeps fingerprints. Parts are listed outright only up to 4 texts.
     std::string text;
     for (int k = 0; k < 8; ++k)
         text += "{a|ab}{b|}";
     const auto s = Spintax::Parse(text);
-    const SpintaxLimits fewListed{4, 10'000'000};
-    const auto count = s->CountDistinct(fewListed);
+    auto list = [&](const SpintaxLimits& limits, bool fingerprints) {
+        SpintaxEnumerator e(*s, limits);
+        std::set<std::string> all;
+        std::string t;
+        while (e.Next(t))
+            EXPECT_TRUE(all.insert(t).second) << t;
+        EXPECT_EQ(e.KeepsFingerprints(), fingerprints);
+        EXPECT_EQ(e.FingerprintsKept(), fingerprints ? all.size() : 0u);
+        return all;
+    };
+    const SpintaxLimits spelled{4, 10'000'000}, notSpelled{4, 1000};
+    const auto count = s->CountDistinct(spelled);
     EXPECT_TRUE(count.exact);
-    EXPECT_FALSE(s->CountDistinct({4, 1000}).exact);
-    SpintaxEnumerator e(*s, fewListed);
-    EXPECT_TRUE(e.KeepsFingerprints());
-    std::set<std::string> all;
+    EXPECT_FALSE(s->CountDistinct(notSpelled).exact);
+    const auto a = list(spelled, false);
+    EXPECT_EQ(count.count.ToString(), std::to_string(a.size()));
+    EXPECT_EQ(list(notSpelled, true), a);
+
+    // The spelled-out part is one option of a group followed by 40 plain
+    // groups: its list shows the whole text apart, exact and flat.
+    std::string wide = "{" + text + "|c}";
+    for (int k = 0; k < 40; ++k)
+        wide += " {x|y}";
+    const auto w = Spintax::Parse(wide);
+    vm::engine::BigCount expect = a.size() + 1;
+    for (int k = 0; k < 40; ++k)
+        expect *= 2;
+    EXPECT_EQ(w->CountDistinct(spelled).Text(), expect.ToString());
+    SpintaxEnumerator flat(*w, spelled);
     std::string t;
-    while (e.Next(t))
-        EXPECT_TRUE(all.insert(t).second) << t;
-    EXPECT_EQ(count.count.ToString(), std::to_string(all.size()));
-    // A spintax whose structure shows every text apart keeps nothing.
-    SpintaxEnumerator flat(*Spintax::Parse(std::string(200, 'x') + "{a|b} {c|d}"));
-    while (flat.Next(t)) {
+    for (int k = 0; k < 1000 && flat.Next(t); ++k) {
     }
     EXPECT_FALSE(flat.KeepsFingerprints());
-    EXPECT_EQ(flat.FingerprintsKept(), 0u);
 }
