@@ -43,13 +43,17 @@ std::string OwnFolder() {
     return fs::path(std::string(buf, static_cast<std::size_t>(n))).parent_path().string();
 }
 
-// The viewer executable: the given path, else "bookviewer" beside bookpack,
-// else the one a folder up (an older build layout) or in ../app.
+// The viewer executable: the given path; else the stripped copy the build
+// makes ("bookviewer-stripped", beside bookpack or a folder up), since books
+// need no symbols; else "bookviewer" beside bookpack (installed, already
+// stripped), a folder up or in ../app.
 std::string FindViewer(const std::string& given) {
     if (!given.empty()) return given;
     std::error_code ec;
     fs::path own = OwnFolder();
-    for (fs::path candidate : {own / "bookviewer", own / ".." / "bookviewer", own / ".." / "app" / "bookviewer"}) {
+    for (fs::path candidate :
+         {own / "bookviewer-stripped", own / ".." / "bookviewer-stripped", own / "bookviewer",
+          own / ".." / "bookviewer", own / ".." / "app" / "bookviewer"}) {
         if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
     }
     return "";
@@ -60,7 +64,15 @@ int Build(const std::string& manifestPath, const std::string& out, const std::st
     std::string error;
     if (!bookpack::ReadManifest(manifestPath, manifest, error)) return Failure(error);
     bv::BookInput book;
-    if (!bookpack::CollectBook(manifest, book, error)) return Failure(manifestPath + ": " + error);
+    bookpack::CollectReport report;
+    const bool collected = bookpack::CollectBook(manifest, book, error, &report);
+    for (const std::string& warning : report.Warnings)
+        std::cerr << "bookpack: warning: " << warning << "\n";
+    if (report.SkippedLinks > 0)
+        std::cerr << "bookpack: " << report.SkippedLinks
+                  << (report.SkippedLinks == 1 ? " symbolic link was" : " symbolic links were")
+                  << " skipped\n";
+    if (!collected) return Failure(manifestPath + ": " + error);
     std::string viewer = FindViewer(viewerOpt);
     if (viewer.empty())
         return Failure("cannot find the bookviewer executable beside bookpack; give --viewer PATH");
@@ -249,7 +261,7 @@ int main(int argc, char** argv) {
     build->add_option("MANIFEST", manifest, "the book's manifest file")->required();
     build->add_option("-o,--output", out, "the book executable to write")->required();
     build->add_option("--viewer", viewer,
-                      "the bookviewer executable to use as base (default: beside bookpack)");
+                      "the bookviewer executable to use as base (default: the stripped one beside bookpack)");
 
     std::string book;
     CLI::App* list = app.add_subcommand("list", "show a book's settings, pages and constants");
