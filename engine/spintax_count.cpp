@@ -34,6 +34,7 @@ constexpr std::size_t kPairChecks = 1 << 16;   // most text pairs compared for o
 // Most a part spelled out keeps as its list of texts.
 constexpr std::size_t kSpelledBytes = 1 << 22;
 constexpr std::size_t kSpelledTexts = 1 << 16;
+constexpr std::size_t kSpelledBytesInAll = 1 << 26;  // by all parts spelled out together
 
 // A text's fingerprint: two independent 64-bit hashes (FNV-1a and the
 // standard library's), so that two texts share one by chance about once in
@@ -221,6 +222,7 @@ class SpintaxAnalysis {
     std::vector<std::uint32_t> seqId_, groupId_;
     std::map<std::string, std::uint32_t> ids_;
     std::uint64_t budget_;
+    std::size_t keptBytes_ = 0;  // held by the lists of parts spelled out
 };
 
 // Walks the choices of one part of a spintax in order, one text per step.
@@ -337,7 +339,8 @@ void SpintaxAnalysis::SpellOut(Lang& l, bool isGroup, std::uint32_t index) {
             continue;
         }
         list.Add(text);
-        if (list.bytes > kSpelledBytes || list.texts.size() > kSpelledTexts) {
+        if (list.bytes > kSpelledBytes || list.texts.size() > kSpelledTexts ||
+            keptBytes_ + list.bytes > kSpelledBytesInAll) {
             listing = false;
             for (const auto& t : list.texts)
                 seen.insert(PrintOf(t));
@@ -345,6 +348,7 @@ void SpintaxAnalysis::SpellOut(Lang& l, bool isGroup, std::uint32_t index) {
         }
     }
     if (listing) {
+        keptBytes_ += list.bytes;
         l = Listed(std::move(list.texts));
         return;
     }
