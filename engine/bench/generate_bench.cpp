@@ -1,6 +1,8 @@
 // Contents variants of a 5,000-token article whose 1,000 distinct words all
-// have word files: the generator as it is (every spinnable occurrence reads
-// its word file) beside the same generation with the alternatives in memory.
+// have word files: the generator as it is (kept alternatives, read again when
+// a file changes) and with readOncePerVariant off (every occurrence reads its
+// file), beside the same generation with the alternatives in memory.
+// generate_ratio.sh runs it and prints the ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
