@@ -158,6 +158,55 @@ TEST_F(FileIoTest, ABatchReplacesAllFilesAtCommitOrNone) {
     EXPECT_EQ(Entries(dir), 2u);
 }
 
+TEST_F(FileIoTest, ABatchTakesFilesWrittenPieceByPieceAndNewerBytesOfAPath) {
+    const std::string big = (dir / "big.sql").string(), page = (dir / "p.htm").string();
+    ASSERT_EQ(WriteFileAtomic(big, "old"), "");
+    std::string want;
+    {
+        FileBatch batch;
+        ASSERT_EQ(batch.Begin(big), "");
+        // Pieces smaller and larger than what is gathered before a write.
+        for (int i = 0; i < 300; ++i) {
+            const std::string piece(i % 7 == 0 ? 70000 : 1 + i, static_cast<char>('a' + i % 26));
+            ASSERT_EQ(batch.Append(piece), "");
+            want += piece;
+        }
+        // A second file cannot be begun while one is open.
+        EXPECT_NE(batch.Begin(page), "");
+        ASSERT_EQ(batch.End(), "");
+        ASSERT_EQ(batch.Add(page, "first"), "");
+        const std::string firstTmp = batch.TemporaryOf(page);
+        ASSERT_EQ(batch.Add(page, "second"), "");
+        EXPECT_NE(batch.TemporaryOf(page), firstTmp);
+        EXPECT_FALSE(fs::exists(firstTmp));  // the older bytes are gone at once
+        EXPECT_EQ(ReadFile(big), "old");
+        EXPECT_EQ(batch.Commit(), "");
+        EXPECT_EQ(batch.TemporaryOf(page), "");
+    }
+    EXPECT_TRUE(ReadFile(big) == want);
+    EXPECT_EQ(ReadFile(page), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    {
+        // A file still open when the batch is dropped leaves nothing behind.
+        FileBatch batch;
+        ASSERT_EQ(batch.Begin(big), "");
+        ASSERT_EQ(batch.Append(std::string(1 << 20, 'x')), "");
+    }
+    EXPECT_TRUE(ReadFile(big) == want);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(FileIoTest, LeftoversOfOneTargetAreRemovedAndNoOthers) {
+    for (const char* name : {".a.sql.tmp1", ".a.sql.tmp22", ".b.sql.tmp3", ".a.sql.tmpx"})
+        ASSERT_EQ(WriteFileAtomic((dir / name).string(), "x"), "");
+    EXPECT_EQ(RemoveLeftoverTemporariesOf((dir / "a.sql").string()), 2u);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".a.sql.tmpx", ".b.sql.tmp3"}));
+}
+
 TEST_F(FileIoTest, LeftoverTemporariesOfChosenTargetsAreRemoved) {
     for (const char* name : {".page1.htm.tmp123", ".index.htm.tmp9", ".notes.txt.tmp5",
                              ".page2.htm.tmpx", "page3.htm", ".page4.htm.tmp"})

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <regex>
 #include <set>
 
+#include "common/codepage.h"
 #include "common/fileio.h"
 #include "export/tests/fake_generator.h"
 #include "site/templates.h"
@@ -299,6 +301,77 @@ TEST(PageWriter, ABuildThatCannotWriteEveryFileLeavesTheOldSiteWhole) {
     ASSERT_EQ(FolderNames(f.app / "out"), names);
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(f.Out(names[i]), old[i]) << names[i];
+}
+
+// A build writes each variant as its page as soon as it is made. Its files
+// must be those the rows of GetPageArticles give through WriteSitePages,
+// also when the records run out before the count (the pages written before
+// then link to fewer pages than they first did), with the navigation block
+// placed more than once, text holding the placeholder, and a single-byte code
+// page (each page converted in pieces).
+TEST(PageWriter, AStreamedBuildWritesWhatTheRowsWouldGive) {
+    struct Case {
+        const char* name;
+        int pages;
+        const char* links;
+        int runOutAfter;  // the title made by this Advance is empty (0: never)
+        bool index, sitemap;
+        SiteRecords records;
+        const char* templ;
+        const char* codepage;
+    } cases[] = {
+        {"plain", 7, "3", 0, true, true, SiteRecords::Keep, nullptr, nullptr},
+        {"forgetting rows", 7, "3", 0, true, true, SiteRecords::Forget, nullptr, nullptr},
+        {"runs out, links wrap", 9, "4", 4, true, true, SiteRecords::Forget, nullptr, nullptr},
+        {"runs out after one", 5, "2", 1, true, false, SiteRecords::Keep, nullptr, nullptr},
+        {"runs out, no links", 6, "0", 3, false, true, SiteRecords::Forget, nullptr, nullptr},
+        {"block twice and in the text", 8, "5", 5, true, true, SiteRecords::Forget,
+         "#NAV_LINK#<h1>#TITLE#</h1>#CONTENT# #NAV_LINK##NAV_LINK#", nullptr},
+        {"single-byte code page", 6, "2", 4, true, true, SiteRecords::Forget,
+         "<p>\u00e9 #CONTENT# \u20ac</p>#NAV_LINK#\u00fc", "CP1252"},
+    };
+    for (const auto& k : cases) {
+        if (k.codepage) ASSERT_TRUE(codepage::SetActive(k.codepage)) << k.name;
+        // Two sites from the same sequence of variants: one built, one from rows.
+        SiteFixture built, rows;
+        for (SiteFixture* f : {&built, &rows}) {
+            if (k.templ) f->app.Write("templates/t.htm", k.templ);
+            f->s.pageCount = std::to_string(k.pages);
+            f->s.linkCount = k.links;
+            f->s.createIndex = k.index;
+            f->s.createSiteMap = k.sitemap;
+            f->main.txtArticle.text = "Body #NAV_LINK# \u00e9\r\nline \xff";
+            auto titles = std::make_shared<int>(0);
+            f->link.generator.generateTitle = [titles, &k] {
+                ++*titles;
+                return *titles == k.runOutAfter ? std::string() : "T" + std::to_string(*titles);
+            };
+        }
+        const SiteBuildResult r =
+            GenerateWebSite(built.app.Path(), built.s, built.link, {}, k.records);
+        GetPageArticles(rows.link, k.pages);
+        const SiteBuildResult want =
+            WriteSitePages(rows.s, ReadTemplate(rows.app.Path(), "t.htm"), rows.main.lstArticles,
+                           k.pages, CleanFileName(rows.s.navLinkName, rows.s.replaceChar));
+        codepage::SetActive("UTF-8");
+        ASSERT_EQ(r.error, "") << k.name;
+        ASSERT_EQ(want.error, "") << k.name;
+        EXPECT_EQ(r.filesWritten, want.filesWritten) << k.name;
+        EXPECT_EQ(FolderNames(built.app / "out"), FolderNames(rows.app / "out")) << k.name;
+        for (const auto& n : FolderNames(rows.app / "out"))
+            EXPECT_EQ(built.Out(n), rows.Out(n)) << k.name << ": " << n;
+        EXPECT_EQ(built.main.txtTitle.text, rows.main.txtTitle.text) << k.name;
+        if (k.records == SiteRecords::Keep) {
+            ASSERT_EQ(built.main.lstArticles.Count(), rows.main.lstArticles.Count()) << k.name;
+            for (int i = 1; i <= rows.main.lstArticles.Count(); ++i)
+                for (int c = 1; c <= 2; ++c)
+                    EXPECT_EQ(built.main.lstArticles.Item(i).SubItem(c),
+                              rows.main.lstArticles.Item(i).SubItem(c))
+                        << k.name << " row " << i;
+        } else {
+            EXPECT_EQ(built.main.lstArticles.Count(), 0) << k.name;
+        }
+    }
 }
 
 TEST(PageWriter, TemporaryFilesOfAnInterruptedBuildAreRemovedByTheNext) {
