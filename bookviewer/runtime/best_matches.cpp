@@ -23,6 +23,8 @@ constexpr double kHeadingB = 0.4;
 constexpr double kTitleB = 0.4;
 constexpr double kHeadingWeight = 3.0;
 constexpr double kTitleWeight = 1.5;
+// A section whose heading is the query itself counts this many times.
+constexpr double kNamedBoost = 2.0;
 // How much of a page's second and third best sections adds to its best one.
 constexpr double kMoreSections = 0.25;
 
@@ -41,6 +43,26 @@ std::string Folded(std::string_view s) {
     for (char& c : out)
         c = Fold(c);
     return out;
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// The singular of an English plural (lower case), so that "decorators" finds
+// "decorator": "libraries" -> "library", "classes" -> "class", "matches" ->
+// "match", "boxes" -> "box", "slices" -> "slice"; words of four letters or
+// fewer, words in "ss", "us" or "is" and words with other than ASCII letters
+// stay as they are.
+std::string Singular(std::string_view w) {
+    if (w.size() <= 4 || w.back() != 's') return std::string(w);
+    for (char c : w)
+        if (c < 'a' || c > 'z') return std::string(w);
+    if (EndsWith(w, "ss") || EndsWith(w, "us") || EndsWith(w, "is")) return std::string(w);
+    if (EndsWith(w, "ies")) return std::string(w.substr(0, w.size() - 3)) + "y";
+    if (EndsWith(w, "sses") || EndsWith(w, "xes") || EndsWith(w, "ches") || EndsWith(w, "shes"))
+        return std::string(w.substr(0, w.size() - 2));
+    return std::string(w.substr(0, w.size() - 1));
 }
 
 // Calls f(begin, end) for every word of text.
@@ -151,6 +173,8 @@ struct BestMatchIndex::Data {
     struct Section {
         uint32_t page = 0;          // index into pages
         uint32_t headingWords = 0;  // words of the heading (the title's: all)
+        uint32_t leadWords = 0;     // the heading's lead: all of it; a title's part before a dash or colon
+        uint32_t headingNamed = 0;  // words of the lead that are not only digits
         uint32_t words = 0;         // all words
         bool title = false;         // the title-and-keywords section of a page
         std::size_t textBegin = 0;  // offset of the section in its page's main text
@@ -164,8 +188,10 @@ struct BestMatchIndex::Data {
     std::vector<Page> pages;
     std::vector<Section> sections;
     std::vector<std::vector<Posting>> postings;  // per distinct word (exact form)
-    // (folded form, word id) sorted, for lookups without case and by prefix.
+    // (folded form, word id) sorted, for lookups by prefix.
     std::vector<std::pair<std::string, uint32_t>> folded;
+    // (singular of the folded form, word id) sorted, for lookups of whole words.
+    std::vector<std::pair<std::string, uint32_t>> singular;
     std::vector<std::string> exact;  // word id -> exact form
     std::string texts;               // every page's main text, one after the other
     std::vector<PageEntry> entries;  // the page table's titles and paths
@@ -185,9 +211,11 @@ std::shared_ptr<const BestMatchIndex> BestMatchIndex::Build(const std::vector<Pa
     d->entries = pages;
     d->folder = folder;
     std::unordered_map<std::string, uint32_t> ids;
+    uint32_t named = 0;  // words not made of digits only, counted by addWords
     auto addWords = [&](std::string_view text, uint32_t section, uint32_t& position) {
         ForEachWord(text, [&](std::size_t b, std::size_t e) {
             const std::string_view w = text.substr(b, e - b);
+            if (w.find_first_not_of("0123456789") != std::string_view::npos) ++named;
             auto [it, added] = ids.try_emplace(std::string(w), static_cast<uint32_t>(ids.size()));
             if (added) d->postings.emplace_back();
             d->postings[it->second].push_back((static_cast<Posting>(section) << 32) | position);
@@ -216,7 +244,16 @@ std::shared_ptr<const BestMatchIndex> BestMatchIndex::Build(const std::vector<Pa
             s.title = true;
             const uint32_t no = static_cast<uint32_t>(d->sections.size());
             uint32_t pos = 0;
-            addWords(entry.PageTitle, no, pos);
+            named = 0;
+            // A title's lead ("asyncio" of "asyncio — Asynchronous I/O") names the page.
+            const std::string_view title(entry.PageTitle);
+            std::size_t cut = title.size();
+            for (const char* sep : {" \u2014 ", " \u2013 ", " - ", ": "})
+                cut = std::min(cut, title.find(sep));
+            addWords(title.substr(0, cut), no, pos);
+            s.headingNamed = named;
+            s.leadWords = pos;
+            if (cut < title.size()) addWords(title.substr(cut), no, pos);
             addWords(entry.Keywords, no, pos);
             s.words = s.headingWords = pos;
             titleSum += pos;
@@ -230,8 +267,10 @@ std::shared_ptr<const BestMatchIndex> BestMatchIndex::Build(const std::vector<Pa
             const uint32_t no = static_cast<uint32_t>(d->sections.size());
             uint32_t pos = 0;
             const std::string_view text(main.text);
+            named = 0;
             addWords(text.substr(ms.begin, ms.headingEnd - ms.begin), no, pos);
-            s.headingWords = pos;
+            s.headingWords = s.leadWords = pos;
+            s.headingNamed = named;
             addWords(text.substr(ms.headingEnd, ms.end - ms.headingEnd), no, pos);
             s.words = pos;
             if (pos == 0) continue;  // its postings were none: no gap in numbering matters
@@ -252,9 +291,11 @@ std::shared_ptr<const BestMatchIndex> BestMatchIndex::Build(const std::vector<Pa
     d->folded.reserve(ids.size());
     for (auto& [word, id] : ids) {
         d->folded.emplace_back(Folded(word), id);
+        d->singular.emplace_back(Singular(d->folded.back().first), id);
         d->exact[id] = word;
     }
     std::sort(d->folded.begin(), d->folded.end());
+    std::sort(d->singular.begin(), d->singular.end());
     for (auto& p : d->postings)
         p.shrink_to_fit();
     d->texts.shrink_to_fit();
@@ -266,16 +307,19 @@ namespace {
 // The postings of one query word: every indexed form it matches, merged.
 std::vector<Posting> WordPostings(const BestMatchIndex::Data& d, const std::string& word,
                                   bool prefix, bool matchCase) {
-    const std::string key = Folded(word);
-    auto it = std::lower_bound(d.folded.begin(), d.folded.end(), key,
+    // A prefix looks among the folded forms; a whole word among the singulars,
+    // so that a plural finds its singular and the other way round.
+    const std::string key = prefix ? Folded(word) : Singular(Folded(word));
+    const auto& table = prefix ? d.folded : d.singular;
+    auto it = std::lower_bound(table.begin(), table.end(), key,
                                [](const auto& e, const std::string& k) { return e.first < k; });
     std::vector<Posting> out;
     std::size_t lists = 0;
-    for (; it != d.folded.end(); ++it) {
+    for (; it != table.end(); ++it) {
         const bool match = prefix ? it->first.compare(0, key.size(), key) == 0 : it->first == key;
         if (!match) break;
+        // With match case the letters typed must stand so in the word.
         if (matchCase && d.exact[it->second].compare(0, word.size(), word) != 0) continue;
-        if (matchCase && !prefix && d.exact[it->second].size() != word.size()) continue;
         const auto& p = d.postings[it->second];
         out.insert(out.end(), p.begin(), p.end());
         ++lists;
@@ -319,10 +363,15 @@ std::vector<BestMatchIndex::Ranked> BestMatchIndex::Rank(std::string_view query,
     std::size_t requiredParts = 0;
     // Per page, the query's own parts (not the neighbour phrases) it holds, as bits.
     std::vector<uint64_t> partsHeld(d.pages.size(), 0);
-    std::size_t ownParts = 0;
+    std::size_t ownParts = 0, ownWords = 0;
+    // Per section, the query's own parts found in its heading (or the title).
+    std::vector<uint8_t> inHeading(d.sections.size(), 0);
     for (const QueryPart& part : parts) {
         const uint64_t bit = part.adjacency || ownParts >= 64 ? 0 : (uint64_t{1} << ownParts);
-        if (!part.adjacency) ++ownParts;
+        if (!part.adjacency) {
+            ++ownParts;
+            ownWords += part.words.size();
+        }
         const std::vector<Posting> postings = PartPostings(d, part, matchCase);
         if (part.required) ++requiredParts;
         if (postings.empty()) continue;
@@ -331,6 +380,7 @@ std::vector<BestMatchIndex::Ranked> BestMatchIndex::Rank(std::string_view query,
             uint32_t section;
             uint32_t heading;
             uint32_t body;
+            uint32_t lead;  // of the heading ones, those in its lead
         };
         std::vector<Count> counts;
         uint32_t contentDf = 0, titleDf = 0;
@@ -341,10 +391,11 @@ std::vector<BestMatchIndex::Ranked> BestMatchIndex::Rank(std::string_view query,
             const uint32_t first = PositionOf(p) + 1 - static_cast<uint32_t>(part.words.size());
             const bool heading = first < d.sections[s].headingWords;
             if (counts.empty() || counts.back().section != s) {
-                counts.push_back({s, 0, 0});
+                counts.push_back({s, 0, 0, 0});
                 (d.sections[s].title ? titleDf : contentDf)++;
             }
             (heading ? counts.back().heading : counts.back().body)++;
+            if (first < d.sections[s].leadWords) counts.back().lead++;
         }
         auto idf = [](double n, double df) { return std::log(1.0 + (n - df + 0.5) / (df + 0.5)); };
         const double contentIdf = idf(d.contentSections, contentDf);
@@ -368,6 +419,8 @@ std::vector<BestMatchIndex::Ranked> BestMatchIndex::Rank(std::string_view query,
             if (sectionScore[c.section] == 0.0) touched.push_back(c.section);
             sectionScore[c.section] += partIdf * weighted * (kK1 + 1) / (weighted + kK1);
             partsHeld[s.page] |= bit;
+            if (!part.adjacency && c.lead > 0 && inHeading[c.section] < 255)
+                ++inHeading[c.section];
             if (part.required && s.page != lastPage) {
                 ++requiredHits[s.page];
                 lastPage = s.page;
@@ -386,7 +439,10 @@ std::vector<BestMatchIndex::Ranked> BestMatchIndex::Rank(std::string_view query,
         const Data::Section& sec = d.sections[s];
         PageScore& ps = pageScores[sec.page];
         ps.any = true;
-        const double v = sectionScore[s];
+        double v = sectionScore[s];
+        // A section (or title) named after the query, holding its words and
+        // no others (numbers aside), is what the reader asked for.
+        if (inHeading[s] == ownParts && sec.headingNamed == ownWords) v *= kNamedBoost;
         if (sec.title) {
             ps.title = v;
             continue;
@@ -468,6 +524,8 @@ std::size_t BestMatchIndex::MemoryBytes() const {
     for (const auto& p : d_->postings)
         n += p.capacity() * sizeof(Posting) + sizeof p;
     for (const auto& [f, id] : d_->folded)
+        n += f.capacity() + sizeof(std::pair<std::string, uint32_t>);
+    for (const auto& [f, id] : d_->singular)
         n += f.capacity() + sizeof(std::pair<std::string, uint32_t>);
     for (const auto& e : d_->exact)
         n += e.capacity() + sizeof e;

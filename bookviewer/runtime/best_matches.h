@@ -4,17 +4,21 @@
 // and a ranking that weighs how often a query word occurs in a section
 // against how common it is in the book (BM25 with fields): words in a page's
 // title or keywords and in a section's heading count more than words in its
-// body. A page's score is that of its title plus its best section plus a
-// little of its next two sections.
+// body. A section whose heading (or a page whose title before a dash or
+// colon) is just the query's words counts double: it is named after what the
+// reader asked for. A page's score is that of its title plus its best section
+// plus a little of its next two sections, shrunk when it lacks some of the
+// query's words.
 //
 // Queries: words separated by blanks; "quoted words" must occur as a phrase
 // (a page without every quoted phrase is left out); a word ending in '*'
 // matches every word that begins with it; a word that holds punctuation
 // ("f-string", "asyncio.run") is read as the phrase of its parts; two plain
 // words next to each other also score as a phrase, so that pages holding
-// them side by side come first. Letters are compared without case unless
-// match case is asked for. Words are runs of ASCII letters, digits, '_' and
-// any non-ASCII bytes.
+// them side by side come first. A whole word also finds its English plural
+// or singular ("decorators" - "decorator", "libraries" - "library"). Letters
+// are compared without case unless match case is asked for. Words are runs of
+// ASCII letters, digits, '_' and any non-ASCII bytes.
 
 #include <atomic>
 #include <cstddef>

@@ -372,6 +372,9 @@ TEST_F(BestMatchBook, TheRightPageWins) {
         // The glossary's term beats a page full of both words apart; chrome and
         // pages outside the search never match.
         {"generator expression", {"glossary.html", "reference.html"}, {"chrome.html", "hidden.html"}},
+        // A plural finds the singular (and the other way round).
+        {"generator expressions", {"glossary.html", "reference.html"}, {"chrome.html"}},
+        {"decorator", {"deco.html"}, {"chrome.html"}},
         // A title (and heading) naming the word beats more mentions in a body.
         {"asyncio", {"asyncio.html", "tasks.html"}, {"chrome.html"}},
         // A quoted phrase needs the words side by side.
