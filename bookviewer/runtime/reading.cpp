@@ -482,9 +482,11 @@ void AppendMainText(std::string_view html, std::size_t from, std::size_t to, boo
                     if (HasClass(tag->attrs, "headerlink")) {
                         mark = true;
                     } else {
-                        const std::size_t close = html.find("</", i);
-                        if (close != std::string_view::npos && close < to && close - i < 64)
-                            mark = IsPermalinkMark(html, i, close);
+                        // Only a short link can be a mark: look no further than 64 bytes,
+                        // so that many unclosed links cost no more than one pass.
+                        const std::size_t close = html.substr(0, to).substr(i, 64).find("</");
+                        if (close != std::string_view::npos)
+                            mark = IsPermalinkMark(html, i, i + close);
                     }
                 }
                 if (hidden) {
