@@ -344,6 +344,11 @@ std::string FileBatch::Commit() {
             return CannotWrite(failed, ErrnoText(e) + " (while saving it to disk)");
         }
     }
+    if (!journal_.empty() && !pending_.empty())
+        if (std::string error = WriteJournal(); !error.empty()) {
+            Abandon();
+            return error;
+        }
     std::string error;
     std::size_t done = 0;
     for (; done < pending_.size(); ++done) {
@@ -359,6 +364,69 @@ std::string FileBatch::Commit() {
     for (const auto& dir : folders)
         if (const int e = SyncFolder(dir); e && error.empty())
             error = CannotWrite(dir.string(), ErrnoText(e) + " (while saving the folder to disk)");
+    // Every rename is done (or one failed and the rest never will be: the
+    // temporary files are gone), so nothing is left for the journal to finish.
+    if (!journal_.empty()) ::unlink(journal_.c_str());
+    return error;
+}
+
+namespace {
+// The journal: "tmp NUL target NUL" for every rename, then the end mark.
+constexpr std::string_view kJournalEnd{"end\0", 4};
+}  // namespace
+
+std::string FileBatch::WriteJournal() const {
+    std::string text;
+    for (const Pending& p : pending_) {
+        text += p.tmp;
+        text += '\0';
+        text += p.path;
+        text += '\0';
+    }
+    text += kJournalEnd;
+    const int fd = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return CannotWrite(journal_, ErrnoText(errno));
+    int e = WriteAll(fd, text);
+    if (!e) e = Sync(fd);
+    if (::close(fd) != 0 && !e) e = errno;
+    if (!e) e = SyncFolder(FolderOf(journal_));
+    if (e) {
+        ::unlink(journal_.c_str());
+        return CannotWrite(journal_, ErrnoText(e) + " (while saving it to disk)");
+    }
+    return {};
+}
+
+std::string FinishInterruptedCommit(const std::string& path) {
+    int readError = 0;
+    const std::optional<std::string> text = ReadFile(path, &readError);
+    if (!text) return readError == ENOENT ? std::string() : CannotWrite(path, ErrnoText(readError));
+    std::string error;
+    if (text->ends_with(kJournalEnd)) {
+        std::vector<std::filesystem::path> folders;
+        std::size_t at = 0;
+        const std::size_t end = text->size() - kJournalEnd.size();
+        while (at < end) {
+            const std::size_t a = text->find('\0', at);
+            const std::size_t b = a == std::string::npos ? a : text->find('\0', a + 1);
+            if (b == std::string::npos || b > end) break;
+            const std::string tmp = text->substr(at, a - at), target = text->substr(a + 1, b - a - 1);
+            at = b + 1;
+            struct stat st {};
+            // Gone: renamed before the commit was cut short.
+            if (::lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (::rename(tmp.c_str(), target.c_str()) != 0 && error.empty())
+                error = CannotWrite(target, ErrnoText(errno));
+            const auto dir = FolderOf(target);
+            if (std::find(folders.begin(), folders.end(), dir) == folders.end())
+                folders.push_back(dir);
+        }
+        for (const auto& dir : folders)
+            if (const int e = SyncFolder(dir); e && error.empty())
+                error = CannotWrite(dir.string(), ErrnoText(e) + " (while saving the folder to disk)");
+    }
+    // A journal cut short was written before any rename: nothing to finish.
+    if (error.empty()) ::unlink(path.c_str());
     return error;
 }
 

@@ -56,19 +56,37 @@ class FileBatch {
     std::string Commit();
     // Removes every temporary file not yet renamed.
     void Abandon();
+    // Makes Commit keep a journal at path while it renames: after the files'
+    // data is on disk, and before the first rename, the list of renames is
+    // written there and synced; it is removed once every rename is done. A
+    // commit cut short while renaming (a kill, a crash) is then finished by
+    // FinishInterruptedCommit, so the files become all new, never some old
+    // and some new.
+    void SetJournal(std::string path) { journal_ = std::move(path); }
 
   private:
     struct Pending {
         std::string tmp, path;
     };
+    // Writes and syncs the journal of the renames; "" or what failed.
+    std::string WriteJournal() const;
     // Puts a finished temporary file into pending_ (replacing an earlier one of path).
     void Keep(std::string tmp, const std::string& path);
     std::vector<Pending> pending_;
     std::unordered_map<std::string, std::size_t> index_;  // path -> place in pending_
+    std::string journal_;  // "" for none
     // The file between Begin and End.
     int openFd_ = -1;
     std::string openTmp_, openPath_, buffer_;
 };
+
+// Finishes the commit whose journal is at path, if one was cut short while
+// renaming: the renames not yet done are done (their files' data reached the
+// disk before the journal was written), the folders synced and the journal
+// removed. A journal not written to its end (the commit was cut short before
+// any rename) is removed and nothing else done. Returns "" (also when there
+// is no journal) or what failed.
+std::string FinishInterruptedCommit(const std::string& path);
 
 // Removes from folder the temporary files an interrupted write left (named
 // "." + target + ".tmp" + digits) whose target name `belongs` accepts.

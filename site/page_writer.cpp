@@ -166,10 +166,15 @@ class SiteWriter {
         linkName_ = std::move(linkName);
         linksPerPage_ = LeadingNumber(s.linkCount);
         total_ = (n > 0 ? n : 0) + (s.createIndex ? 1 : 0) + (s.createSiteMap ? 1 : 0);
-        // Temporary files an earlier build left when it was killed go first.
+        // A build killed while renaming its files into place is finished
+        // first (its files all new, not some old and some new); then the
+        // temporary files of a build killed before that go.
+        const std::string journal = appdir::Join(s.outputFolder, kJournalName);
+        fileio::FinishInterruptedCommit(journal);
         const std::string& ext = s.extension;
         fileio::RemoveLeftoverTemporaries(
             s.outputFolder, [&ext](std::string_view target) { return IsSiteFileName(target, ext); });
+        batch_.SetJournal(journal);
     }
 
     // The names the navigation blocks link to, in order.
@@ -277,6 +282,8 @@ class SiteWriter {
     }
 
   private:
+    // The list of renames a build keeps in the output folder while it renames.
+    static constexpr const char* kJournalName = ".site-build.journal";
     // The placeholder of the navigation block.
     static constexpr std::string_view kNav = "#NAV_LINK#";
 

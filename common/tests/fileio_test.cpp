@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,6 +195,89 @@ TEST_F(FileIoTest, ABatchTakesFilesWrittenPieceByPieceAndNewerBytesOfAPath) {
     }
     EXPECT_TRUE(ReadFile(big) == want);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+// The journal of the batch that the child process below commits.
+std::string gJournal;
+
+// A sync that ends the process at the first folder sync after the journal
+// is written: a kill just before the first rename.
+int ExitOnceTheJournalIsWritten(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && ::access(gJournal.c_str(), F_OK) == 0)
+        ::_exit(0);
+    return 0;
+}
+
+TEST_F(FileIoTest, ACommitCutShortWhileRenamingIsFinishedFromItsJournal) {
+    const std::vector<std::string> names = {"a.htm", "b.htm", "c.htm"};
+    gJournal = (dir / ".journal").string();
+    auto files = [&] {
+        std::vector<std::string> got;
+        for (const auto& n : names)
+            got.push_back(ReadFile((dir / n).string()).value_or("?"));
+        return got;
+    };
+    auto temporaries = [&] {
+        std::vector<fs::path> got;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".tmp") != std::string::npos)
+                got.push_back(e.path());
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    // Commits new files in a child process that dies right after writing the journal.
+    auto commitCutShort = [&] {
+        for (const auto& n : names)
+            ASSERT_EQ(WriteFileAtomic((dir / n).string(), "old"), "");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileBatch batch;
+            batch.SetJournal(gJournal);
+            for (const auto& n : names)
+                if (!batch.Add((dir / n).string(), "new").empty()) ::_exit(2);
+            SetSyncFunction(ExitOnceTheJournalIsWritten);
+            batch.Commit();
+            ::_exit(3);  // never reached: the commit ends the process
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_EQ(temporaries().size(), 3u);
+    };
+
+    // Killed before any rename, or after the first: finished, all files are new.
+    for (int renamedBefore : {0, 1}) {
+        commitCutShort();
+        if (renamedBefore) fs::rename(temporaries().front(), dir / "a.htm");
+        EXPECT_EQ(files()[0], renamedBefore ? "new" : "old");
+        EXPECT_EQ(FinishInterruptedCommit(gJournal), "");
+        EXPECT_EQ(files(), (std::vector<std::string>{"new", "new", "new"})) << renamedBefore;
+        EXPECT_TRUE(temporaries().empty());
+        EXPECT_FALSE(fs::exists(gJournal));
+    }
+
+    // A journal not written to its end: nothing was renamed, and nothing is.
+    commitCutShort();
+    const std::string journal = *ReadFile(gJournal);
+    ASSERT_EQ(WriteFileAtomic(gJournal, journal.substr(0, journal.size() - 2)), "");
+    EXPECT_EQ(FinishInterruptedCommit(gJournal), "");
+    EXPECT_EQ(files(), (std::vector<std::string>{"old", "old", "old"}));
+    EXPECT_FALSE(fs::exists(gJournal));
+    // No journal: nothing to do.
+    EXPECT_EQ(FinishInterruptedCommit(gJournal), "");
+
+    // A commit that is not cut short leaves no journal behind.
+    for (const auto& t : temporaries())
+        fs::remove(t);
+    FileBatch batch;
+    batch.SetJournal(gJournal);
+    for (const auto& n : names)
+        ASSERT_EQ(batch.Add((dir / n).string(), "newer"), "");
+    EXPECT_EQ(batch.Commit(), "");
+    EXPECT_EQ(files(), (std::vector<std::string>{"newer", "newer", "newer"}));
+    EXPECT_FALSE(fs::exists(gJournal));
 }
 
 TEST_F(FileIoTest, LeftoversOfOneTargetAreRemovedAndNoOthers) {

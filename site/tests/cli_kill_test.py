@@ -4,7 +4,8 @@ a user keeps, and checks that every target is then either its old content or
 its complete new content, never half of one, and that the temporary files a
 killed run leaves are removed by the next run.
 
-The writers: a site of many pages built over an existing site, an SQL file
+The writers: a site of many pages built over an existing site (which, once
+the next build has started, must also be wholly old or wholly new), an SQL file
 written over an existing one, an RSS feed over an existing one, and
 `words set` over an existing word file. The kill moments are drawn from a
 seeded random sequence over the time a whole run takes, so a failure can be
@@ -39,10 +40,14 @@ def read(path):
         return f.read()
 
 
+JOURNAL = ".site-build.journal"
+
+
 def snapshot(folder):
-    """Every regular file of folder that is not a temporary file, as name -> bytes."""
+    """Every regular file of folder that is neither a temporary file nor the
+    journal of a site build, as name -> bytes."""
     return {n: read(os.path.join(folder, n)) for n in sorted(os.listdir(folder))
-            if not TEMPORARY.match(n) and os.path.isfile(os.path.join(folder, n))}
+            if not TEMPORARY.match(n) and n != JOURNAL and os.path.isfile(os.path.join(folder, n))}
 
 
 def temporaries(folder):
@@ -123,6 +128,16 @@ try:
         mixed += kinds == {"old", "new"}
         if not killed and kinds != {"new"}:
             fail("site trial %d: a run that ended left old pages" % trial)
+        # A build of nothing finishes a build killed while renaming its files:
+        # then the site is wholly old or wholly new.
+        run(["site"] + common + ["--output", site, "--pages", "0", "--no-index", "--no-sitemap"])
+        after = snapshot(site)
+        if after != old_files and after != new_files:
+            fail("site trial %d (kill after %.2f s): after the next build, %d pages old and %d new"
+                 % (trial, delay, sum(after[n] == old_files[n] for n in after),
+                    sum(after[n] == new_files[n] for n in after)))
+        if temporaries(site) or os.path.exists(os.path.join(site, JOURNAL)):
+            fail("site trial %d: the next build left temporary files" % trial)
         # The next trial starts from the old site again.
         for name, data in old_files.items():
             with open(os.path.join(site, name), "wb") as f:
@@ -133,7 +148,7 @@ try:
         fail("site: temporary files left after a complete run: %s" % temporaries(site)[:5])
     if snapshot(site) != new_files:
         fail("site: a complete run did not write the new site")
-    print("site: 8 kills, %d left old and new pages side by side (%.1f s)"
+    print("site: 8 kills, %d left old and new pages side by side until the next build (%.1f s)"
           % (mixed, time.monotonic() - started))
 
     # ---- the SQL file: 500 statements over an older file.
