@@ -34,23 +34,24 @@ const char* const kContentsScript = R"(<script>
 )";
 
 std::string EntryLink(const booktext::ContentsEntry& e, const std::string& folder,
-                      std::string_view pageName) {
+                      std::string_view pageName, const StoredPages* stored) {
     const std::string text = e.Title.empty() ? e.Href : e.Title;
-    const std::string target = ContentsTarget(folder, pageName, e.Href);
+    const std::string target = ContentsTarget(folder, pageName, e.Href, stored);
     if (target.empty()) return "<span>" + EscapeMarkup(text) + "</span>";
     return "<a href=\"" + EscapeMarkup(target) + "\">" + EscapeMarkup(text) + "</a>";
 }
 
 void AppendEntries(const std::vector<booktext::ContentsEntry>& entries, const std::string& folder,
-                   std::string_view pageName, int level, std::string& out) {
+                   std::string_view pageName, const StoredPages* stored, int level,
+                   std::string& out) {
     for (const booktext::ContentsEntry& e : entries) {
         if (e.Children.empty()) {
-            out += "<li class=\"bv-leaf\">" + EntryLink(e, folder, pageName) + "</li>\n";
+            out += "<li class=\"bv-leaf\">" + EntryLink(e, folder, pageName, stored) + "</li>\n";
             continue;
         }
         out += std::string("<li><details") + (level == 1 ? " open" : "") + "><summary>" +
-               EntryLink(e, folder, pageName) + "</summary>\n<ul>\n";
-        AppendEntries(e.Children, folder, pageName, level + 1, out);
+               EntryLink(e, folder, pageName, stored) + "</summary>\n<ul>\n";
+        AppendEntries(e.Children, folder, pageName, stored, level + 1, out);
         out += "</ul></details></li>\n";
     }
 }
@@ -73,18 +74,20 @@ bool WordEnd(std::string_view folded, std::size_t at) {
 }  // namespace
 
 std::string ContentsTarget(const std::string& folder, std::string_view pageName,
-                           std::string_view href) {
+                           std::string_view href, const StoredPages* stored) {
     const std::string resolved = booktext::ResolveHref(pageName, href);
     if (resolved.empty()) return {};
     if (booktext::IsOutsideHref(resolved)) return resolved;
     const std::size_t hash = resolved.find('#');
     const std::string name = resolved.substr(0, hash);
     const std::string fragment = hash == std::string::npos ? "" : resolved.substr(hash);
+    if (stored && !stored->count(name)) return {};
     return FileUrl(folder + name) + fragment;
 }
 
 std::string ContentsPage(const BookSettings& s, const std::vector<booktext::ContentsEntry>& tree,
-                         const std::string& folder, std::string_view pageName) {
+                         const std::string& folder, std::string_view pageName,
+                         const StoredPages* stored) {
     std::string body;
     if (tree.empty()) {
         body = "<p class=\"bv-none\">The book's contents page holds no list of links.</p>";
@@ -93,7 +96,7 @@ std::string ContentsPage(const BookSettings& s, const std::vector<booktext::Cont
             "<div class=\"bv-tools\"><button type=\"button\" id=\"bv-open-all\">Open all</button>"
             "<button type=\"button\" id=\"bv-fold-all\">Fold all</button></div>\n"
             "<ul class=\"bv-tree\" id=\"bv-contents\">\n";
-        AppendEntries(tree, folder, pageName, 1, body);
+        AppendEntries(tree, folder, pageName, stored, 1, body);
         body += "</ul>";
     }
     std::string out = PageHead(s.Title.empty() ? std::string("Contents") : s.Title, s);
@@ -106,11 +109,11 @@ std::string ContentsPage(const BookSettings& s, const std::vector<booktext::Cont
 
 std::vector<ListItem> ContentsTopics(const std::vector<booktext::ContentsEntry>& tree,
                                      const std::string& folder, std::string_view pageName,
-                                     std::size_t limit) {
+                                     const StoredPages* stored, std::size_t limit) {
     std::vector<ListItem> items;
     for (const booktext::ContentsEntry& e : tree) {
         if (items.size() >= limit) break;
-        const std::string target = ContentsTarget(folder, pageName, e.Href);
+        const std::string target = ContentsTarget(folder, pageName, e.Href, stored);
         if (target.empty() || e.Title.empty()) continue;
         ListItem it;
         it.PageTitle = e.Title;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bookviewer/runtime/archive/project_context.h"
@@ -20,23 +21,30 @@ inline constexpr const char* kContentsPageName = "_bookviewer_contents.html";
 // through the contents page.
 inline constexpr std::size_t kMaxContentsTopics = 40;
 
+// The FileNames a book holds (a contents entry may name a page the book left out).
+using StoredPages = std::unordered_set<std::string>;
+
 // The address an entry's href leads to: a file:// address of the page in the
 // extraction folder (with its #fragment), an outside address unchanged, or ""
-// when it leads nowhere in the book. pageName is the contents page's FileName.
+// when it leads nowhere in the book (outside its folder, or, when stored is
+// given, to a page it does not hold). pageName is the contents page's FileName.
 std::string ContentsTarget(const std::string& folder, std::string_view pageName,
-                           std::string_view href);
+                           std::string_view href, const StoredPages* stored = nullptr);
 
 // The generated contents page: the tree as nested lists, each entry with
 // nested entries a <details> element (the first level open, deeper levels
 // folded), buttons that open or fold every level, and a note when the book's
 // contents page holds no list.
+// Entries that lead nowhere keep their text without a link.
 std::string ContentsPage(const BookSettings& s, const std::vector<booktext::ContentsEntry>& tree,
-                         const std::string& folder, std::string_view pageName);
+                         const std::string& folder, std::string_view pageName,
+                         const StoredPages* stored = nullptr);
 
 // The first level of the tree as Topics items, in the tree's order, at most
 // limit of them; entries that lead nowhere in the book are left out.
 std::vector<ListItem> ContentsTopics(const std::vector<booktext::ContentsEntry>& tree,
                                      const std::string& folder, std::string_view pageName,
+                                     const StoredPages* stored = nullptr,
                                      std::size_t limit = kMaxContentsTopics);
 
 // The index order: SortKey, PageTitle and Description each in natural order

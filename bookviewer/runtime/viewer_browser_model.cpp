@@ -48,10 +48,18 @@ const std::vector<booktext::ContentsEntry>& BrowserViewModel::ContentsTree() {
     return contentsTree_;
 }
 
+StoredPages BrowserViewModel::StoredNames() const {
+    StoredPages names;
+    for (const PageEntry& p : d_.book.Pages)
+        names.insert(p.FileName);
+    return names;
+}
+
 std::string BrowserViewModel::ContentsPagePath() {
     const std::string path = d_.folder + kContentsPageName;
-    WriteGeneratedPage(path,
-                       ContentsPage(d_.book.Settings, ContentsTree(), d_.folder, contentsName_));
+    const StoredPages stored = StoredNames();
+    WriteGeneratedPage(path, ContentsPage(d_.book.Settings, ContentsTree(), d_.folder,
+                                          contentsName_, &stored));
     return path;
 }
 
@@ -408,7 +416,9 @@ void BrowserViewModel::ShowIndex() {
 
 std::vector<ListItem> BrowserViewModel::TopicItems() {
     if (HasContents()) {
-        std::vector<ListItem> items = ContentsTopics(ContentsTree(), d_.folder, contentsName_);
+        const StoredPages stored = StoredNames();
+        std::vector<ListItem> items =
+            ContentsTopics(ContentsTree(), d_.folder, contentsName_, &stored);
         if (!items.empty()) return items;
     }
     d_.progress.Begin(kListProgressText);

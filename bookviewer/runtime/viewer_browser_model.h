@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bookviewer/runtime/archive/project_context.h"
@@ -182,6 +183,8 @@ class BrowserViewModel {
     std::shared_ptr<std::atomic<bool>> stopIndex_ = std::make_shared<std::atomic<bool>>(false);
     // The contents tree, read from the book's contents page once.
     const std::vector<booktext::ContentsEntry>& ContentsTree();
+    // The FileNames the book holds.
+    std::unordered_set<std::string> StoredNames() const;
     std::string contentsName_;  // FileName of the book's contents page ("" none)
     bool contentsRead_ = false;
     std::vector<booktext::ContentsEntry> contentsTree_;

@@ -29,7 +29,8 @@ const char* const kContentsHtml = R"(<html><head><title>Contents</title></head><
 <div role="main"><ul>
 <li><a href="../tutorial/index.html">The Tutorial</a><ul>
   <li><a href="../tutorial/intro.html#first-steps">1. First &amp; foremost</a></li>
-  <li><a href="../tutorial/ten.html">10. Later steps</a></li></ul></li>
+  <li><a href="../tutorial/ten.html">10. Later steps</a></li>
+  <li><a href="../tutorial/left-out.html">Left out of the book</a></li></ul></li>
 <li><a href="../library/index.html">The Library</a></li>
 <li><a href="https://example.org/more">Elsewhere</a></li>
 <li><a href="../../outside.html">Leaves the book</a></li>
@@ -91,8 +92,10 @@ TEST_F(Contents, TheCommandWritesATreeOfWorkingLinks) {
               std::string::npos);
     EXPECT_NE(page.find(">1. First &amp; foremost</a>"), std::string::npos);
     EXPECT_NE(page.find("href=\"https://example.org/more\""), std::string::npos);
-    // A link that leaves the book keeps its text but leads nowhere.
+    // A link that leaves the book, or names a page it does not hold, keeps
+    // its text but leads nowhere.
     EXPECT_NE(page.find("<span>Leaves the book</span>"), std::string::npos);
+    EXPECT_NE(page.find("<span>Left out of the book</span>"), std::string::npos);
     // The first level is open, the entries with children fold.
     EXPECT_NE(page.find("<details open><summary>"), std::string::npos);
     // The navigation bar of the contents page is not part of the contents.
