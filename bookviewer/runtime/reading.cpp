@@ -415,6 +415,13 @@ class MainTextBuilder {
             Char(s[i]);
         }
     }
+    // A run of bytes that holds no blank.
+    void Run(std::string_view run) {
+        if (run.empty()) return;
+        if (blank_ && !out_.text.empty()) out_.text += ' ';
+        blank_ = false;
+        out_.text.append(run);
+    }
     void Blank() { blank_ = true; }
     void OpenHeading() {
         CloseHeading();
@@ -533,8 +540,22 @@ void AppendMainText(std::string_view html, std::size_t from, std::size_t to, boo
             i += 2;
             continue;
         }
-        b.Char(c);
-        ++i;
+        // Plain text up to the next tag, reference, blank or no-break space goes in at once.
+        std::size_t j = i + 1;
+        while (j < to) {
+            const unsigned char u = static_cast<unsigned char>(html[j]);
+            if (u == '<' || u == '&' || u == ' ' || u == '\t' || u == '\r' || u == '\n' ||
+                u == '\f' || u == 0xC2)
+                break;
+            ++j;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
+            b.Char(c);
+            ++i;
+            continue;
+        }
+        b.Run(html.substr(i, j - i));
+        i = j;
     }
 }
 

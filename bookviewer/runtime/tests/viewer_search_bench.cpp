@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bookviewer/runtime/best_matches.h"
+#include "bookviewer/runtime/reading.h"
 #include "bookviewer/runtime/search.h"
 
 namespace {
@@ -64,6 +65,20 @@ void BM_BookSearch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_BookSearch)->Unit(benchmark::kMillisecond);
+
+// The same search with what the results page shows besides: each result's
+// hit count and snippet from its main text.
+void BM_BookSearchWithSnippets(benchmark::State& state) {
+    Book& b = TheBook();
+    const std::vector<std::string> words = bv::viewer::SplitQuery("lantern copper fox");
+    for (auto _ : state) {
+        auto items = bv::viewer::SearchPages(b.pages, b.folder, "lantern copper fox", false);
+        bv::viewer::AddHitContexts(items, words, false);
+        benchmark::DoNotOptimize(items);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_BookSearchWithSnippets)->Unit(benchmark::kMillisecond);
 
 // The best-matches order on the same pages, its index read once beforehand.
 void BM_BestMatchesSearch(benchmark::State& state) {
@@ -127,7 +142,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* search = "BM_BookSearch";
     const char* scan = "BM_PlainScan";
-    for (const char* name : {search, "BM_BestMatchesSearch", "BM_BestMatchesIndex"})
+    for (const char* name :
+         {search, "BM_BookSearchWithSnippets", "BM_BestMatchesSearch", "BM_BestMatchesIndex"})
         if (reporter.cpu.count(name) && reporter.cpu.count(scan) && reporter.cpu[scan] > 0 &&
             reporter.wall[scan] > 0)
             std::printf("%s / plain scan: %.2fx CPU, %.2fx wall\n", name,
