@@ -3,14 +3,15 @@
 // with nothing of its own left on disk.
 //
 // Command line: --page NAME opens the book at a page, --search "QUERY" at the
-// results of a search; when the book is already open, the running viewer is
-// brought forward and goes there instead.
+// results of a search (--best: in the best-matches order); when the book is
+// already open, the running viewer is brought forward and goes there instead.
 //
 // Test option: with the environment variable BOOKVIEWER_AUTOQUIT=1 message
 // boxes are written to standard error and answered with their default
 // button, every loaded page and every message a page sends are logged to
 // standard error, the steps listed in BOOKVIEWER_TEST_STEPS (";"-separated:
-// "search:WORDS", "index", "about", "home", "back", "go:ADDRESS", "follow:N"
+// "search:WORDS", "best:WORDS" (a search in the best-matches order),
+// "index", "about", "home", "back", "go:ADDRESS", "follow:N"
 // (the N-th result of the last search), "nexthit", "prevhit", "dark",
 // "filter:TEXT" (typed into the index filter), "pause" (600 ms), "wait"
 // (until another page loads)) run one per loaded page (the ones that load no page go on when the
@@ -47,6 +48,7 @@
 #include "bookviewer/runtime/views/web_session.h"
 #include "bookviewer/script/expander.h"
 #include "bookviewer/script/interpreter.h"
+#include "bookviewer/script/language.h"
 #include "bookviewer/script/plugin_host.h"
 #include "platform/message_service.h"
 #include "platform/program_service.h"
@@ -161,10 +163,11 @@ bool ViewerApp::OnInit() {
         const wxString a = argv[i];
         if (a == "--help" || a == "-h") {
             std::printf(
-                "Usage: bookviewer [--page NAME | --search QUERY]\n\n"
+                "Usage: bookviewer [--page NAME | --search QUERY [--best]]\n\n"
                 "Shows the book appended to this executable (see bookpack).\n"
                 "  --page NAME     open the book at the page NAME (its file name or title)\n"
                 "  --search QUERY  open the book at the results of a search for QUERY\n"
+                "  --best          with --search: the results in the best-matches order\n"
                 "When the book is open already, its window comes forward and goes there.\n"
                 "Environment: BOOKVIEWER_AUTOQUIT=1 (test mode), BOOKVIEWER_TEST_STEPS, "
                 "BOOKVIEWER_TEST_SHOTS.\n");
@@ -197,6 +200,8 @@ bool ViewerApp::OnInit() {
     TheTempRegistry().SetBeforeDelete([this] { plugins_->UnloadPlugins(); });
     StartupOptions options;
     if (open_) options.activationMessage = FormatOpenRequest(*open_);
+    // The first page is shown while the rest of the book is written.
+    options.writeInBackground = true;
     options.expandFile = [this](const std::string& path) {
         return interpreter_->Expander().ExpandFile(path);
     };
@@ -263,16 +268,32 @@ bool ViewerApp::CreateFrameAndView() {
             ~Running() { f.ScriptEnded(); }
             views::ViewerFrame& f;
         };
+        // Pages still being written in the background: every address the
+        // browser is about to open waits for its page (and what that page
+        // loads), and a script waits for all of them, since it may use any.
+        auto isScript = [](const std::string& t) {
+            return t.find(bv::script::lang::kCommandMarker) != std::string::npos ||
+                   t.find(bv::script::lang::kScriptMarkerOne) != std::string::npos ||
+                   t.find(bv::script::lang::kScriptMarkerTwo) != std::string::npos;
+        };
         ActionRunner runner;
-        runner.runSequence = [&interp, &f](const std::string& t) {
+        runner.runSequence = [&interp, &f, isScript](const std::string& t) {
+            if (!isScript(t)) {
+                WaitForPageFile(t);
+                return false;
+            }
+            WaitForAllPages();
             Running r(f);
             return interp.RunSequence(t);
         };
-        runner.runScriptFile = [&interp, &f](const std::string& t) {
+        runner.runScriptFile = [&interp, &f, isScript](const std::string& t) {
+            if (!isScript(t)) return false;
+            WaitForAllPages();
             Running r(f);
             return interp.RunScriptFile(t);
         };
         runner.runAction = [&interp, &f](const std::string& t) {
+            if (t.find_first_not_of(" \t\r\n") != std::string::npos) WaitForAllPages();
             Running r(f);
             interp.RunAction(t);
         };
@@ -318,6 +339,9 @@ bool ViewerApp::CreateFrameAndView() {
     memory_ = LoadBookMemory(startup_->SettingsPath(), book.Settings.BookName);
     BrowserViewModel& view = frame_->Model();
     if (memory_.darkPages) view.SetDarkPages(true);
+    view.BestMatches = memory_.bestMatches;
+    // The best-matches index is read on a worker when that order will be asked for.
+    if (memory_.bestMatches || (open_ && open_->best)) view.PrepareBestMatches();
     frame_->InitialUpdate();
     if (memoryAllowed_ && memory_.zoom >= 0) view.SetZoom(memory_.zoom);
     if (open_)
@@ -333,6 +357,7 @@ void ViewerApp::SaveMemory() {
     BrowserViewModel& view = frame_->Model();
     BookMemory m = memory_;
     m.darkPages = view.DarkPages;
+    m.bestMatches = view.BestMatches;
     m.lastPage = view.CurrentBookPage();
     m.zoom = ZoomForCommand(view.CurrentZoomCommand);
     if (!frame_->IsIconized()) {
@@ -385,6 +410,8 @@ void ViewerApp::NextStep() {
     BrowserViewModel& m = frame_->Model();
     if (step.rfind("search:", 0) == 0)
         m.Navigate(m.ShowSearchResults(step.substr(7), false));
+    else if (step.rfind("best:", 0) == 0)
+        m.Navigate(m.ShowSearchResults(step.substr(5), false, true));
     else if (step == "index")
         m.OnCommand(kCmdIndex);
     else if (step == "about")

@@ -16,9 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "bookviewer/bookpack/import_command.h"
 #include "bookviewer/bookpack/manifest.h"
 #include "bookviewer/runtime/archive/archive.h"
 #include "bookviewer/runtime/archive/archive_writer.h"
@@ -149,10 +152,25 @@ int Extract(const std::string& path, const std::string& dir, const std::string& 
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) return Failure("cannot create the folder " + dir);
-    // Each page goes to a temporary file beside its name and is renamed over
-    // it: a page that fails (or a kill, or a full disk) leaves the old file of
-    // that name whole, and a hard link in the folder is replaced, not written.
-    archive.SetReplaceByRename(true);
+    // Every page (and the splash image) is written to a temporary file beside
+    // its name; at the end one sync puts them all on disk and only then are
+    // they renamed over the old files. A page that fails (or a kill, or a full
+    // disk) leaves the old file of that name whole, and a hard link in the
+    // folder is replaced, not written through.
+    // Temporary files a killed extract left beside the pages go first: one
+    // look at each folder for the names of the pages in it.
+    std::map<std::string, std::set<std::string, std::less<>>> pageNames;
+    for (const bv::PageEntry& e : context.Pages) {
+        std::string relative, why;
+        if (!bv::CheckPageName(e.FileName, &relative, &why)) continue;
+        const fs::path target = fs::path(dir) / relative;
+        pageNames[target.parent_path().string()].insert(target.filename().string().substr(0, 100));
+    }
+    for (const auto& [folder, names] : pageNames)
+        vm::fileio::RemoveLeftoverTemporaries(
+            folder, [&names](std::string_view n) { return names.find(n) != names.end(); });
+    vm::fileio::FileBatch batch;
+    archive.SetBatch(&batch);
     std::size_t failed = 0;
     for (std::size_t i = 0; i < context.Pages.size(); ++i) {
         if (!archive.ExtractPage(context, i, dir)) {
@@ -160,34 +178,21 @@ int Extract(const std::string& path, const std::string& dir, const std::string& 
             std::cerr << "bookpack: skipped " << archive.LastError() << "\n";
         }
     }
+    archive.SetBatch(nullptr);
     if (!splashOut.empty()) {
-        std::string temp;
-        if (!archive.ExtractSplash(context.Trailer, temp)) {
+        std::string image;
+        if (!archive.ReadSplash(context.Trailer, image)) {
             ++failed;
             std::cerr << "bookpack: splash image: " << archive.LastError() << "\n";
-        } else if (temp.empty()) {
+        } else if (!context.Trailer.HasSplash()) {
             std::cerr << "bookpack: the book has no splash image\n";
-        } else {
-            const std::optional<std::string> image = vm::fileio::ReadFile(temp);
-            fs::remove(temp, ec);
-            const std::string why = image ? vm::fileio::WriteFileAtomic(splashOut, *image)
-                                          : std::string("cannot read the decoded image");
-            if (!why.empty()) {
-                ++failed;
-                std::cerr << "bookpack: cannot write " << splashOut << ": " << why << "\n";
-            }
-        }
-    }
-    // One sync for the whole batch: the pages reach the disk together.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        if (::syncfs(dirFd) != 0) {
+        } else if (const std::string why = batch.Add(splashOut, image); !why.empty()) {
             ++failed;
-            std::cerr << "bookpack: the written pages could not be synced to disk: "
-                      << vm::fileio::ErrnoText(errno) << "\n";
+            std::cerr << "bookpack: " << why << "\n";
         }
-        ::close(dirFd);
     }
+    if (const std::string why = batch.Commit(); !why.empty())
+        return Failure(why);
     if (failed > 0)
         return Failure(std::to_string(failed) + " of the book's items could not be extracted");
     std::cout << "extracted " << context.Pages.size() << " pages to " << dir << "\n";
@@ -273,6 +278,14 @@ int main(int argc, char** argv) {
     extract->add_option("DIR", dir, "the folder to write the pages into")->required();
     extract->add_option("--splash", splash, "also write the splash bitmap to this file");
 
+    std::string importFile;
+    CLI::App* import = app.add_subcommand(
+        "import", "make a book from an EPUB book or a CHM help file");
+    import->add_option("FILE", importFile, "the .epub or .chm file")->required();
+    import->add_option("-o,--output", out, "the book executable to write")->required();
+    import->add_option("--viewer", viewer,
+                       "the bookviewer executable to use as base (default: the stripped one beside bookpack)");
+
     RunOptions runOptions;
     CLI::App* run = app.add_subcommand(
         "run", "run a page of a book as a script, messages and dialogs on the console");
@@ -303,6 +316,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (*build) return Build(manifest, out, viewer);
+    if (*import) return bookpack::ImportCommand(importFile, out, FindViewer(viewer));
     if (*list) return List(book);
     if (*extract) return Extract(book, dir, splash);
     if (*run) {

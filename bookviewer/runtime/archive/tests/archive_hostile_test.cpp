@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -212,6 +216,67 @@ TEST_F(HostileBook, ExtractNeverWritesThroughAHardLinkInTheFolder) {
     EXPECT_EQ(Read(dir_ / "out/b.htm"), std::string(3000, 'n') + "new b");
     EXPECT_EQ(Read(dir_ / "splash.bmp"), "BM" + std::string(500, 's'));
     EXPECT_EQ(Others(dir_ / "out", {"index.html", "b.htm"}), std::vector<std::string>{});
+}
+
+// bookpack extract killed at random moments over a folder holding an older
+// extraction: every page is always whole, the old one or the new one, never
+// a part; the next extract removes the temporary files a kill left behind.
+TEST_F(HostileBook, ExtractKilledAtAnyMomentLeavesOldOrNewPagesWhole) {
+    TestBook older, newer;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "p" + std::to_string(i) + (i % 10 == 0 ? "/deep.html" : ".html");
+        older.Pages.push_back(TestPage(name, "old " + std::string(20000 + i, 'o'), i % 2 == 0));
+        newer.Pages.push_back(TestPage(name, "new " + std::string(30000 + i, 'n'), i % 2 == 1));
+    }
+    Write(dir_ / "old.book", AssembleBook(older).Bytes);
+    Write(dir_ / "new.book", AssembleBook(newer).Bytes);
+    const fs::path out = dir_ / "out";
+    ASSERT_EQ(Pack("extract " + (dir_ / "old.book").string() + " " + out.string()).code, 0);
+
+    auto check = [&](int trial) {
+        int news = 0;
+        for (std::size_t i = 0; i < older.Pages.size(); ++i) {
+            const std::string page = Read(out / older.Pages[i].Name);
+            const bool isOld = page == older.Pages[i].Content;
+            const bool isNew = page == newer.Pages[i].Content;
+            EXPECT_TRUE(isOld || isNew) << "trial " << trial << ": " << older.Pages[i].Name
+                                        << " holds " << page.size() << " bytes";
+            news += isNew;
+        }
+        return news;
+    };
+    std::mt19937 rng(11);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Pack("extract " + (dir_ / "new.book").string() + " " + (dir_ / "timing").string()).code, 0);
+    const auto full = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started).count();
+    int killed = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(BOOKPACK_EXE, BOOKPACK_EXE, "extract", (dir_ / "new.book").c_str(),
+                    out.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % (full + 1)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        killed += WIFSIGNALED(status);
+        check(trial);
+        // Back to the old pages for the next trial (a whole extract).
+        ASSERT_EQ(Pack("extract " + (dir_ / "old.book").string() + " " + out.string()).code, 0);
+        EXPECT_EQ(check(trial), 0);
+    }
+    EXPECT_GT(killed, 0);  // some trials did stop it midway
+    ASSERT_EQ(Pack("extract " + (dir_ / "new.book").string() + " " + out.string()).code, 0);
+    EXPECT_EQ(check(-1), static_cast<int>(newer.Pages.size()));
+    // Nothing but the pages: no temporary file of a killed run stays.
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file()) names.insert(fs::relative(e.path(), out).generic_string());
+    EXPECT_EQ(names.size(), newer.Pages.size()) << ::testing::PrintToString(names);
 }
 
 }  // namespace
