@@ -544,17 +544,6 @@ bool BookArchive::ReadPage(const ProjectContext& context, std::size_t index, std
 bool BookArchive::ExtractPage(const ProjectContext& context, std::size_t index,
                               const std::string& folder, ExtractedPage* written) {
     if (written) *written = ExtractedPage{};
-    if (replaceByRename_ && batch_ == nullptr) {
-        vm::fileio::FileBatch own;
-        batch_ = &own;
-        bool ok = ExtractPage(context, index, folder, written);
-        batch_ = nullptr;
-        if (ok) {
-            const std::string why = own.Commit();
-            if (!why.empty()) ok = Fail(why);
-        }
-        return ok;
-    }
     uint64_t start = 0;
     if (!ReadStored(context, index, &start)) return false;
     const PageEntry& e = context.Pages[index];

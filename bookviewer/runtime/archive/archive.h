@@ -138,9 +138,6 @@ class BookArchive {
     // replaced, never written through. The viewer writes into its own fresh
     // folder and sets none (nullptr).
     void SetBatch(vm::fileio::FileBatch* batch) { batch_ = batch; }
-    // When on (and no batch is set), each page goes through a batch of its
-    // own that is committed at once: replaced by rename, one sync per page.
-    void SetReplaceByRename(bool on) { replaceByRename_ = on; }
 
     // One-line reason of the last failure.
     const std::string& LastError() const { return error_; }
@@ -159,7 +156,6 @@ class BookArchive {
     uint64_t writeAllowance_ = UINT64_MAX;
     uint64_t written_ = 0;
     vm::fileio::FileBatch* batch_ = nullptr;
-    bool replaceByRename_ = false;
     std::string stored_;  // stored bytes of the page being written (reused)
     std::string page_;    // decoded page for a batch (reused)
     LoadFailure loadFailure_ = LoadFailure::None;
