@@ -959,6 +959,50 @@ class Flows:
         expect(f"[{BOOK_NAME}]" in memory, f"the book's memory is not in {kept}")
         self.no_gtk_complaints()
 
+    def user_folder_in_the_way(self):
+        """Someone's link stands where the user folder for the pages goes: the
+        viewer says so, shows the book from a private folder of its own and
+        removes that folder at the end; nothing goes through the link."""
+        d = self.d
+        if self.prog is not None and self.prog.alive():
+            choose_menu(d, self.app, "File", "Exit")
+            self.prog.wait_exit(20)
+        tmp = os.path.join(self.tmpdir, "hostile")
+        elsewhere = os.path.join(self.tmpdir, "elsewhere")
+        os.makedirs(tmp)
+        os.makedirs(elsewhere)
+        user = f"bookviewer-{os.getuid()}"
+        os.symlink(elsewhere, os.path.join(tmp, user))
+        self.prog = d.start([self.book], env={"TMPDIR": tmp}, name="private-folder")
+        # The notice comes before the window: it is the only window at first.
+        d.wait_windows(lambda ts: TITLE in ts, "the notice", self.prog.pid)
+        self.app = self.prog.app()
+        dialogs = []
+        d.wait(lambda: dialogs.extend(w for w in find_all(self.app, None)
+                                      if guitest._role(w) in ("dialog", "alert")) or dialogs,
+               "the notice in the accessibility tree")
+        labels = " ".join(text(n) for n in find_all(dialogs[0], "label"))
+        private = [n for n in os.listdir(tmp) if n.startswith(user + "-")]
+        expect(len(private) == 1, f"private folders made: {private}")
+        expect("cannot be used" in labels and "link" in labels and private[0] in labels,
+               f"the notice says {labels!r}")
+        d.screenshot("private-folder-notice")
+        click(d, find(dialogs[0], "push button", "OK"))
+        self.frame = self.prog.wait_window(TITLE)
+        wait_heading(d, self.app, "The fox book")
+        expect(os.path.exists(os.path.join(tmp, private[0], f"{BOOK_NAME}-{instance_key(INSTANCE_NAME)}",
+                                           "index.html")),
+               "the pages are not in the private folder")
+        self.wait_loaded()
+        shot_window(d, self.frame, "private-folder-book")
+        choose_menu(d, self.app, "File", "Exit")
+        code = self.prog.wait_exit(20)
+        expect(code == 0, f"the viewer ended with {code}")
+        expect(not os.listdir(elsewhere), f"written through the link: {os.listdir(elsewhere)}")
+        expect(os.listdir(tmp) == [user], f"left in the temporary folder: {os.listdir(tmp)}")
+        shutil.rmtree(tmp)
+        shutil.rmtree(elsewhere)
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -1009,6 +1053,8 @@ def main():
             steps.run("a command link and a script link", f.command_and_script_links)
             steps.run("second start activates the first window with --page", f.second_start)
             steps.run("closing leaves nothing on disk", f.close_leaves_nothing)
+            steps.run("a user folder in the way: a private one, and the reader told",
+                      f.user_folder_in_the_way)
             if f.prog is not None:
                 f.prog.kill()
             return steps.exit_code()
