@@ -148,7 +148,13 @@ int ImportCommand(const std::string& file, const std::string& out, const std::st
     bv::import::ImportedBook book;
     if (!bv::import::ImportFile(file, pages, bv::import::Limits{}, book, error))
         return Failure(error);
-    for (const std::string& w : book.Warnings) std::cerr << "bookpack: warning: " << w << "\n";
+    // A damaged file can give a warning per entry: the first few are shown.
+    constexpr std::size_t kShownWarnings = 20;
+    for (std::size_t i = 0; i < book.Warnings.size() && i < kShownWarnings; ++i)
+        std::cerr << "bookpack: warning: " << book.Warnings[i] << "\n";
+    if (book.Warnings.size() > kShownWarnings)
+        std::cerr << "bookpack: warning: " << book.Warnings.size() - kShownWarnings
+                  << " more warnings not shown\n";
 
     const std::string contentsName = ContentsName(book);
     const std::string written = vm::fileio::WriteFileAtomic(

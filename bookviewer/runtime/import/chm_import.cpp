@@ -266,6 +266,10 @@ bool ChmReader::Run(std::string& error) {
         error = path_ + ": the list of files cannot be read";
         return false;
     }
+    if (all.size() > limits_.MaxEntries) {
+        error = path_ + " holds more than " + std::to_string(limits_.MaxEntries) + " entries";
+        return false;
+    }
     ReadSystem();
 
     Unpacker out(folder_, limits_, static_cast<uint64_t>(st.st_size));

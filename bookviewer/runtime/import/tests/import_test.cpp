@@ -484,6 +484,14 @@ TEST_F(Import, ChmContentsLoopsAndDepthAreBounded) {
     EXPECT_EQ(book.Contents[2].Target, "");
     EXPECT_LE(Depth(book.Contents), Limits{}.MaxContentsDepth);
     EXPECT_EQ(Outside(), std::set<std::string>{});
+
+    // The bound on the number of files holds for help files too.
+    Limits few;
+    few.MaxEntries = 3;
+    fs::create_directories(dir_ / "work/pages-few");
+    EXPECT_FALSE(bv::import::ImportFile(chm, dir_ / "work/pages-few", few, book, error));
+    EXPECT_NE(error.find("more than 3 entries"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(dir_ / "work/pages-few"));
 }
 
 TEST_F(Import, DamagedChmIsRefused) {
