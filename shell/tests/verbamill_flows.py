@@ -253,15 +253,19 @@ class Flow:
                f"box {self.looked_up!r} does not hold the chosen row {found[0]}")
         d.screenshot("suggestions-looked-up")
 
-        # Import Spintax: the real open dialog, then the import's report.
+        # Import Spintax: the real open dialog, then the import's report. A
+        # brace that closes nothing is read as text, as other tools read it,
+        # and the question says where.
         spintax = os.path.join(self.work, "imported.txt")
         with open(spintax, "w", encoding="utf-8") as f:
-            f.write("When the {first|earliest} fruit turns red, pick it {carefully|gently}.\n")
+            f.write("When the {first|earliest} fruit turns red}, pick it {carefully|gently}.\n")
         press(d, find(s, "push button", "Import Spintax"))
         self.file_dialog("Import spintax", spintax)
         question = self.answer("", "Yes")
         expect("first: + earliest" in question and "Store them?" in question,
                f"the import asked {question!r}")
+        expect("line 1, column 42: '}' closes nothing: read as text" in question,
+               f"the import did not say what it read as text: {question!r}")
         report = self.answer("", "OK")
         expect("Stored 3 word files." in report, f"the import reported {report!r}")
         s = self.suggestions()
