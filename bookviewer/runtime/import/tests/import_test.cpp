@@ -270,6 +270,19 @@ TEST_F(Import, EpubFallbacks) {
              EXPECT_EQ(b.Title.find("TOP-SECRET"), std::string::npos) << b.Title;
              EXPECT_EQ(b.PageOrder, std::vector<std::string>{"OEBPS/text/ch1.xhtml"});
          }},
+        {"a file name with a blank, percent-escaped in the package and the contents",
+         With(With(With(good, "OEBPS/text/my chapter.xhtml", Page("Mine", "<p>x</p>")), "OEBPS/content.opf",
+                   Opf("", std::string(kManifest) +
+                               R"(<item id="m" href="text/my%20chapter.xhtml" media-type="application/xhtml+xml"/>)",
+                       R"(<spine><itemref idref="m"/></spine>)")),
+              "OEBPS/nav.xhtml", Nav(R"(<li><a href="text/my%20chapter.xhtml#top">My chapter</a></li>)")),
+         [](const ImportedBook& b) {
+             EXPECT_EQ(b.PageOrder, std::vector<std::string>{"OEBPS/text/my chapter.xhtml"});
+             EXPECT_EQ(Labels(b.Contents), "My chapter -> OEBPS/text/my chapter.xhtml#top");
+             EXPECT_NE(bv::import::ContentsPage(b, "index.html")
+                           .find(R"(href="OEBPS/text/my%20chapter.xhtml#top")"),
+                       std::string::npos);
+         }},
         {"no title in the metadata, a spine item that is not in the manifest",
          With(good, "OEBPS/content.opf",
               Opf("", kManifest, R"(<spine><itemref idref="nope"/><itemref idref="c1"/></spine>)")),
