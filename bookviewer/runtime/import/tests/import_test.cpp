@@ -323,6 +323,14 @@ TEST_F(Import, HostileEpubIsRefusedAndWritesNothingOutside) {
     bombLimits.RatioAllowance = 1 << 20;
     Limits fewEntries;
     fewEntries.MaxEntries = 5;
+    // Ten levels of entities, each ten of the one before: 10^9 copies of the first.
+    std::string laughs = "<!DOCTYPE package [<!ENTITY a \"lollollollollol\">";
+    for (char c = 'b'; c <= 'j'; ++c) {
+        laughs += std::string("<!ENTITY ") + c + " \"";
+        for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>";
     const std::vector<Case> cases = {
         {"an entry climbing out with ..", With(good, "OEBPS/../../escaped.html", "x"), "\"..\" component", {}},
         {"an entry climbing out with .. and backslashes", With(good, "OEBPS\\..\\..\\escaped.html", "x"),
@@ -344,6 +352,9 @@ TEST_F(Import, HostileEpubIsRefusedAndWritesNothingOutside) {
          "container.xml is not well-formed XML", {}},
         {"broken XML in the package", With(good, "OEBPS/content.opf", "<package><metadata></package>"),
          "content.opf is not well-formed XML", {}},
+        {"an entity expansion bomb in the package",
+         With(good, "OEBPS/content.opf", Opf("<dc:title>&j;</dc:title>", kManifest, "", laughs)),
+         "not well-formed XML", {}},
         {"a package that is something else", With(good, "OEBPS/content.opf", "<html/>"),
          "is not a package document", {}},
         {"a manifest item outside the book",
