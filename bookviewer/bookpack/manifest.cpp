@@ -273,9 +273,9 @@ std::string Join(const std::string& folder, const std::string& path) {
 // into a folder being walked are skipped. Each skipped link gives one
 // warning and counts.
 struct LinkWalker {
-    fs::path rootReal;         // the page folder with every link resolved
-    bool followOutside;        // follow links whose target lies outside rootReal
-    CollectReport& report;     // warnings and the count of skipped links
+    fs::path rootReal;      // the page folder with every link resolved
+    bool followOutside;     // follow links whose target lies outside rootReal
+    CollectReport& report;  // warnings and the count of skipped links
     std::vector<std::string>& files;
     std::vector<std::pair<dev_t, ino_t>> chain;  // the folders being walked, outermost first
     std::string error;
@@ -323,9 +323,9 @@ struct LinkWalker {
                 const std::string target = fs::read_symlink(e.path(), ec).string();
                 const fs::path real = fs::canonical(e.path(), ec);
                 if (ec) {
-                    Skip(name, ec.value() == ELOOP ? "it leads round in a loop of links (to " +
-                                                         target + ")"
-                                                   : "its target " + target + " does not exist");
+                    Skip(name, ec.value() == ELOOP
+                                   ? "it leads round in a loop of links (to " + target + ")"
+                                   : "its target " + target + " does not exist");
                     continue;
                 }
                 if (!followOutside && !Inside(real)) {
@@ -343,8 +343,8 @@ struct LinkWalker {
                     for (const auto& [d, i] : chain)
                         loop = loop || (d == ts.st_dev && i == ts.st_ino);
                     if (loop) {
-                        Skip(name, "it leads back into a folder that holds it (" + target +
-                                       "), a loop");
+                        Skip(name,
+                             "it leads back into a folder that holds it (" + target + "), a loop");
                         continue;
                     }
                     if (!Walk(e.path(), name + "/")) return false;
@@ -630,8 +630,12 @@ bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& err
     }
     std::vector<std::string> files;
     CollectReport ownReport;
-    LinkWalker walker{fs::canonical(root, ec), manifest.FollowOutsideLinks,
-                      report ? *report : ownReport, files, {}, {}};
+    LinkWalker walker{fs::canonical(root, ec),
+                      manifest.FollowOutsideLinks,
+                      report ? *report : ownReport,
+                      files,
+                      {},
+                      {}};
     if (ec) {
         error = "cannot resolve the page folder " + root + ": " + ec.message();
         return false;
@@ -673,7 +677,8 @@ bool CollectBook(const Manifest& manifest, bv::BookInput& book, std::string& err
         page.Content = std::move(*content);
         page.Entry.PageTitle = html ? bv::booktext::HtmlPageTitle(page.Content) : "";
         if (!manifest.TitleStrip.empty())
-            page.Entry.PageTitle = bv::booktext::StripTitle(page.Entry.PageTitle, manifest.TitleStrip);
+            page.Entry.PageTitle =
+                bv::booktext::StripTitle(page.Entry.PageTitle, manifest.TitleStrip);
         if (page.Entry.PageTitle.empty()) page.Entry.PageTitle = f;
         // The writer reads the page again when it stores it: the book's pages
         // are never all held at once.

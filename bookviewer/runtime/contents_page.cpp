@@ -165,7 +165,8 @@ void SortIndexItems(std::vector<ListItem>& items) {
 
 void DecodeStoredTitles(std::vector<PageEntry>& pages) {
     for (PageEntry& p : pages)
-        if (p.PageTitle.find('&') != std::string::npos) p.PageTitle = booktext::DecodeTitle(p.PageTitle);
+        if (p.PageTitle.find('&') != std::string::npos)
+            p.PageTitle = booktext::DecodeTitle(p.PageTitle);
 }
 
 int FindPageByReaderTitle(const std::vector<PageEntry>& pages, std::string_view name) {

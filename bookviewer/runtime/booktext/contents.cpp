@@ -189,8 +189,8 @@ bool HasScheme(std::string_view s) {
     for (std::size_t i = 1; i < s.size(); ++i) {
         const char c = s[i];
         if (c == ':') return true;
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '+' || c == '-' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
         if (!ok) return false;
     }
     return false;
@@ -315,8 +315,8 @@ std::string ResolveHref(std::string_view pageName, std::string_view href) {
     std::vector<std::string> parts;
     const std::string_view page(pageName);
     const std::size_t slash = page.rfind('/');
-    std::string joined = slash == std::string_view::npos ? std::string()
-                                                         : std::string(page.substr(0, slash + 1));
+    std::string joined =
+        slash == std::string_view::npos ? std::string() : std::string(page.substr(0, slash + 1));
     joined += PercentDecode(path);
     std::size_t at = 0;
     while (at <= joined.size()) {

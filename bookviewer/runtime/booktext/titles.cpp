@@ -13,11 +13,11 @@ namespace {
 const GumboNode* FindElement(const GumboNode* node, GumboTag tag) {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return nullptr;
     if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag) return node;
-    const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT
-                                      ? node->v.document.children
-                                      : node->v.element.children;
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
     for (unsigned i = 0; i < children.length; ++i)
-        if (const GumboNode* hit = FindElement(static_cast<const GumboNode*>(children.data[i]), tag))
+        if (const GumboNode* hit =
+                FindElement(static_cast<const GumboNode*>(children.data[i]), tag))
             return hit;
     return nullptr;
 }

@@ -41,9 +41,9 @@ class Contents : public ::testing::Test {
     Contents() { fakes.services.Provide<vm::platform::ShellOpenService>(shell); }
     BrowserViewModel& Model() {
         if (!model)
-            model = std::make_unique<BrowserViewModel>(BrowserViewDeps{
-                book, registry, dir.Path() + "/", "bvres", browser, popups, search, progress,
-                fakes.services, runner, [] {}});
+            model = std::make_unique<BrowserViewModel>(
+                BrowserViewDeps{book, registry, dir.Path() + "/", "bvres", browser, popups, search,
+                                progress, fakes.services, runner, [] {}});
         return *model;
     }
     void AddPage(const std::string& name, const std::string& content, const std::string& title) {
@@ -116,7 +116,8 @@ TEST_F(Contents, WithoutAContentsPageTheCommandIsOff) {
         model.reset();
         AddPage("a.html", "<ul><li><a href='a.html'>A</a></li></ul>", "A");
         if (c.constant) booktext::SetContentsPage(book.Constants, c.constant);
-        EXPECT_EQ(Model().IsCommandEnabled(kCmdContents), c.enabled) << (c.constant ? c.constant : "");
+        EXPECT_EQ(Model().IsCommandEnabled(kCmdContents), c.enabled)
+            << (c.constant ? c.constant : "");
         browser.loaded.clear();
         Model().OnCommand(kCmdContents);
         EXPECT_EQ(browser.loaded.empty(), !c.enabled);
@@ -157,8 +158,8 @@ TEST_F(Contents, TheIndexIsInNaturalOrderWithTitlesAsReadersSeeThem) {
     AddPage("f.html", "x", "apple");
     Model().OnCommand(kCmdIndex);
     const std::string index = Slurp(dir / kIndexPageName);
-    const char* const order[] = {"1. Whetting \u2014 Appetite", "2. Using", "10. Brief", "apple",
-                                 "\xc3\x89tudes", "Zebra"};
+    const char* const order[] = {
+        "1. Whetting \u2014 Appetite", "2. Using", "10. Brief", "apple", "\xc3\x89tudes", "Zebra"};
     std::size_t at = 0;
     for (const char* title : order) {
         const std::size_t found = index.find(title, at);

@@ -72,18 +72,20 @@ TEST_F(Tree, SymbolicLinks) {
     fs::create_symlink("ring1", pages / "ring2");
 
     const std::vector<std::string> inside = {"alias/inner.html", "alias/page.html", "index.html",
-                                             "sub/inner.html",   "sub/page.html"};
+                                             "sub/inner.html", "sub/page.html"};
     std::vector<std::string> outside = inside;
     outside.insert(outside.end(), {"lib.js", "more/deep.html"});
     std::sort(outside.begin(), outside.end());
     const struct {
         const char* follow;  // FollowLinks value ("" when not given)
         std::vector<std::string> stored;
-        int skipped;                    // links counted as skipped
+        int skipped;                      // links counted as skipped
         std::vector<const char*> warned;  // each named in a warning of its own
     } cases[] = {
         // "alias/up" and "sub/up" both lead back into a folder that holds them.
-        {"", inside, 7,
+        {"",
+         inside,
+         7,
          {"lib.js", "more", "sub/up", "alias/up", "dangling.html", "ring1", "ring2"}},
         {"inside", inside, 7, {"lib.js", "more", "sub/up", "dangling.html"}},
         {"outside", outside, 5, {"sub/up", "alias/up", "dangling.html", "ring1", "ring2"}},
@@ -101,10 +103,9 @@ TEST_F(Tree, SymbolicLinks) {
         EXPECT_EQ(report.Warnings.size(), static_cast<std::size_t>(c.skipped)) << c.follow;
         for (const char* name : c.warned) {
             const std::string needle = std::string("link ") + name + ":";
-            const bool found = std::any_of(report.Warnings.begin(), report.Warnings.end(),
-                                           [&](const std::string& w) {
-                                               return w.find(needle) != std::string::npos;
-                                           });
+            const bool found = std::any_of(
+                report.Warnings.begin(), report.Warnings.end(),
+                [&](const std::string& w) { return w.find(needle) != std::string::npos; });
             EXPECT_TRUE(found) << c.follow << ": no warning for " << name;
         }
     }
@@ -112,8 +113,8 @@ TEST_F(Tree, SymbolicLinks) {
     bv::BookInput book;
     std::string error;
     bookpack::CollectReport report;
-    ASSERT_TRUE(Collect("[book]\nRoot = pages\nFollowLinks = outside\n[pages **]\n", book, error,
-                        report));
+    ASSERT_TRUE(
+        Collect("[book]\nRoot = pages\nFollowLinks = outside\n[pages **]\n", book, error, report));
     auto bytes = [](const bv::BookPageInput& p) {
         if (p.SourcePath.empty()) return p.Content;
         std::ifstream in(p.SourcePath, std::ios::binary);
@@ -141,7 +142,8 @@ TEST_F(Tree, TitlesFromTheirPages) {
     const fs::path pages = dir_ / "pages";
     Write(pages / "asyncio.html",
           "<title>asyncio &#8212; Asynchronous I/O &#8212; Python 3.11.2 documentation</title>");
-    Write(pages / "notitle.html", "<title>&lt;no title&gt; &#8212; Python 3.11.2 documentation</title>");
+    Write(pages / "notitle.html",
+          "<title>&lt;no title&gt; &#8212; Python 3.11.2 documentation</title>");
     Write(pages / "only-tail.html", "<title>Python 3.11.2 documentation</title>");
     Write(pages / "none.html", "<p>no title</p>");
     Write(pages / "given.html", "<title>ignored</title>");
@@ -212,10 +214,10 @@ TEST(PythonManual, PacksStraightFromTheInstalledTree) {
           "[book]\nTitle = Python 3 documentation\nBookName = python3-doc\n"
           "Root = /usr/share/doc/python3/html\nContents = contents.html\n"
           "TitleStrip = \" \xe2\x80\x94 Python * documentation\"\n[pages **]\n");
-    const bvtest::RunResult run = bvtest::Shell(
-        std::string(BOOKPACK_EXE) + " build " + (dir / "python.bookpack").string() + " -o " +
-            (dir / "python.book").string() + " --viewer " ARCHIVE_STUB,
-        dir.string());
+    const bvtest::RunResult run =
+        bvtest::Shell(std::string(BOOKPACK_EXE) + " build " + (dir / "python.bookpack").string() +
+                          " -o " + (dir / "python.book").string() + " --viewer " ARCHIVE_STUB,
+                      dir.string());
     ASSERT_EQ(run.code, 0) << run.err;
 
     // One warning per link not followed and the count at the end; Debian links
@@ -242,8 +244,8 @@ TEST(PythonManual, PacksStraightFromTheInstalledTree) {
     for (const auto& [name, title] : titles) {
         EXPECT_EQ(title.find("&#"), std::string::npos) << name << ": " << title;
         EXPECT_EQ(title.find("&lt;"), std::string::npos) << name << ": " << title;
-        const bool tail = title.find("\u2014 Python ") != std::string::npos &&
-                          title.size() > 13 && title.ends_with(" documentation");
+        const bool tail = title.find("\u2014 Python ") != std::string::npos && title.size() > 13 &&
+                          title.ends_with(" documentation");
         EXPECT_FALSE(tail) << name << ": the common tail stayed: " << title;
     }
     EXPECT_EQ(titles["library/asyncio.html"], "asyncio \u2014 Asynchronous I/O");

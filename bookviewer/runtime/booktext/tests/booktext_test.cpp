@@ -24,7 +24,8 @@ TEST(Titles, DecodeTitle) {
         {"caf&eacute; &hellip; na&iuml;ve", "caf\u00e9 \u2026 na\u00efve"},
         {"Fish &amp; Chips &amp;amp;", "Fish & Chips &amp;"},  // decoded once only
         {"AT&T and &unknownname; stay", "AT&T and &unknownname; stay"},
-        {"  two\n\t lines&nbsp;&nbsp;and\u00a0a no-break space  ", "two lines and a no-break space"},
+        {"  two\n\t lines&nbsp;&nbsp;and\u00a0a no-break space  ",
+         "two lines and a no-break space"},
         {"a </title> b", "a </title> b"},  // cannot end the title early
         {"nul &#0; and &#xD800;", "nul \ufffd and \ufffd"},
         {"plain text", "plain text"},
