@@ -148,14 +148,19 @@ void CliContext::PrepareArticle(const ArticleOptions& given, bool needTitle, boo
     txtArticle.text = opts.contentsFile.empty() ? opts.contents : ReadInputFile(opts.contentsFile);
 
     engine::Engine& eng = Engine();
-    // Check the parts that were given, as Next does.
-    controls::TextBox probeTitle = txtTitle, probeContents = txtArticle;
-    if (!opts.hasTitle) probeTitle.text = "-";
-    if (!haveContents) probeContents.text = "-";
-    if (!eng.VerifyArticle(probeTitle, probeContents)) throw Failure(messages.TakeLast());
+    {
+        // Check the parts that were given, as Next does (the copies end here,
+        // before the split: a long article is not held three times).
+        controls::TextBox probeTitle = txtTitle, probeContents = txtArticle;
+        if (!opts.hasTitle) probeTitle.text = "-";
+        if (!haveContents) probeContents.text = "-";
+        if (!eng.VerifyArticle(probeTitle, probeContents)) throw Failure(messages.TakeLast());
+    }
 
     auto appendBlank = [](std::string& s) {
-        if (!s.empty() && s.back() != ' ') s += ' ';
+        if (s.empty() || s.back() == ' ') return;
+        s.reserve(s.size() + 1);  // one byte more, not twice the size
+        s += ' ';
     };
     if (opts.hasTitle) appendBlank(txtTitle.text);
     if (haveContents) appendBlank(txtArticle.text);
@@ -164,14 +169,16 @@ void CliContext::PrepareArticle(const ArticleOptions& given, bool needTitle, boo
 
 void CliContext::HintWhenNothingToSpin() {
     engine::Engine& eng = Engine();
-    for (const auto* tokens : {&eng.sTitleWords, &eng.sContentWords})
-        for (const auto& t : *tokens)
-            try {
-                if (eng.IsSpinnableWord(t) && !text::TrimSpaces(eng.Store().Read(t)).empty())
-                    return;
-            } catch (const engine::FileError&) {
-                return;  // the spin itself reports an unreadable word file
-            }
+    const std::size_t titleCount = eng.sTitleWords.size();
+    for (std::size_t i = 0; i < titleCount + eng.ContentTokenCount(); ++i) {
+        const std::string_view t =
+            i < titleCount ? std::string_view(eng.sTitleWords[i]) : eng.ContentToken(i - titleCount);
+        try {
+            if (eng.IsSpinnableWord(t) && !text::TrimSpaces(eng.Store().Read(t)).empty()) return;
+        } catch (const engine::FileError&) {
+            return;  // the spin itself reports an unreadable word file
+        }
+    }
     pendingHint =
         "verbamill-cli: no word of the article has alternatives in the word store, so every "
         "variant equals the article; fill the store first with 'verbamill-cli words fill "

@@ -173,6 +173,9 @@ void RegisterSpin(CLI::App& app, CliContext& ctx) {
             SpinSpintax(ctx, *opts, n);
             return;
         }
+        // Spinning needs no token strings: a long article stays a small
+        // multiple of its size.
+        ctx.Engine().compactTokens = true;
         ctx.PrepareArticle(opts->article, true, true);
         ctx.HintWhenNothingToSpin();
         engine::Engine& eng = ctx.Engine();
@@ -202,15 +205,16 @@ void RegisterSpin(CLI::App& app, CliContext& ctx) {
             // The title is generated first, so its draws come first.
             const std::string title = watch ? batch.NextTitle() : eng.GenerateTitle();
             const std::string contents = watch ? batch.NextContents() : eng.GenerateContents();
-            std::string out;
             if (opts->format == "jsonl") {
-                out = "{\"title\": " + text::JsonQuote(title) +
-                      ", \"contents\": " + text::JsonQuote(contents) + "}\n";
+                Write("{\"title\": " + text::JsonQuote(title) +
+                      ", \"contents\": " + text::JsonQuote(contents) + "}\n");
             } else {
-                if (i > 0) out = "\r\n\r\n";
-                out += title + "\r\n\r\n" + contents;
+                // Written piece by piece: a long variant is not copied again.
+                if (i > 0) Write("\r\n\r\n");
+                Write(title);
+                Write("\r\n\r\n");
+                Write(contents);
             }
-            Write(out);
         }
         std::fflush(stdout);
         if (!watch) return;

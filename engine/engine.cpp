@@ -1,6 +1,8 @@
 #include "engine/engine.h"
 
+#include <array>
 #include <cmath>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "common/numeric.h"
@@ -68,11 +70,19 @@ void Engine::SplitArticle(const std::string& title, const std::string& contents)
 
     // The splitter's tokens are moved, not copied: a long article's tokens
     // take many times its size, and are never held twice.
+    ++splits_;
     sTitleWords.clear();
     sContentWords.clear();
     sContentWords.shrink_to_fit();
+    compactDistinct_.clear();
+    compactDistinct_.shrink_to_fit();
+    compactIds_.clear();
+    compactIds_.shrink_to_fit();
+    compact_ = false;
+    contentsBytes_ = contents.size();
     if (!title.empty()) split.SplitString(title);
     sTitleWords = split.TakeTokens();
+    if (compactTokens && SplitCompact(contents)) return;
     // CR LF and lone CR become LF in one pass.
     std::string normal;
     normal.reserve(contents.size());
@@ -86,6 +96,68 @@ void Engine::SplitArticle(const std::string& title, const std::string& contents)
     }
     if (!normal.empty()) split.SplitString(normal);
     sContentWords = split.TakeTokens();
+}
+
+bool Engine::SplitCompact(const std::string& contents) {
+    // The splitter's cuts, made by one table look-up per byte: the one-byte
+    // delimiters, the curly quotes (E2 80 98, 99, 9C, 9D), and CR LF or a
+    // lone CR as one LF. The splitter compares whole characters, so on text
+    // that is not valid UTF-8 the table is not used.
+    if (!text::IsValidUtf8(contents)) return false;
+    static const auto kinds = [] {
+        std::array<std::uint8_t, 256> k{};
+        for (const auto& d : ArticleDelimiters())
+            k[static_cast<unsigned char>(d[0])] = d.size() == 1 ? 1 : 2;
+        k['\r'] = 3;
+        return k;
+    }();
+    std::unordered_map<std::string_view, std::uint32_t> index;
+    auto put = [&](std::string_view token) {
+        const auto [it, added] =
+            index.emplace(token, static_cast<std::uint32_t>(compactDistinct_.size()));
+        if (added) {
+            if (compactDistinct_.size() == UINT32_MAX) throw std::length_error("too many words");
+            compactDistinct_.emplace_back(token);
+        }
+        compactIds_.push_back(it->second);
+    };
+    static const std::string_view lf = "\n";
+    const std::string_view s = contents;
+    const std::size_t n = s.size();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::uint8_t kind = kinds[static_cast<unsigned char>(s[i])];
+        std::size_t len = 0;
+        if (kind == 1) {
+            len = 1;
+        } else if (kind == 3) {
+            len = (i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
+        } else if (kind == 2 && i + 2 < n && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+            const auto c = static_cast<unsigned char>(s[i + 2]);
+            if (c == 0x98 || c == 0x99 || c == 0x9C || c == 0x9D) len = 3;
+        }
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (i > start) put(s.substr(start, i - start));
+        put(kind == 3 ? lf : s.substr(i, len));
+        i += len;
+        start = i;
+    }
+    if (start < n) put(s.substr(start));
+    compactIds_.shrink_to_fit();
+    compact_ = true;
+    return true;
+}
+
+std::size_t Engine::ContentTokenCount() const {
+    return compact_ ? compactIds_.size() : sContentWords.size();
+}
+
+std::string_view Engine::ContentToken(std::size_t i) const {
+    return compact_ ? std::string_view(compactDistinct_[compactIds_[i]])
+                    : std::string_view(sContentWords[i]);
 }
 
 std::string Engine::SpinWord(const std::string& w, const std::string& a) {
@@ -120,9 +192,26 @@ std::string WithCapitalOf(std::string_view w, std::string result) {
     return result;
 }
 
-void Engine::SpinParsed(std::string_view w, const Alternatives& a, std::string& out) {
+namespace {
+// Appends piece with every LF written as CR LF.
+void AppendCrLf(std::string& out, std::string_view piece) {
+    for (std::size_t at = 0;;) {
+        const std::size_t lf = piece.find('\n', at);
+        if (lf == std::string_view::npos) {
+            out.append(piece.substr(at));
+            return;
+        }
+        out.append(piece.substr(at, lf - at));
+        out += "\r\n";
+        at = lf + 1;
+    }
+}
+}  // namespace
+
+void Engine::SpinParsed(std::string_view w, const Alternatives& a, std::string& out, bool crlf) {
     // SpinWord with the alternatives already split and trimmed: the same
-    // draws in the same order, the same result.
+    // draws in the same order, the same result. A spinnable word holds no
+    // LF (LF is a delimiter); an alternative may.
     if (a.blank) {
         out += w;
         return;
@@ -144,30 +233,44 @@ void Engine::SpinParsed(std::string_view w, const Alternatives& a, std::string& 
         out += w;
         return;
     }
-    out += WithCapitalOf(w, std::move(result));
+    result = WithCapitalOf(w, std::move(result));
+    if (crlf && a.lineBreak)
+        AppendCrLf(out, result);
+    else
+        out += result;
 }
 
 void Engine::PreparePlan() {
     // Token ids: built once per split (again if the token arrays were replaced).
-    if (plan_.title != sTitleWords.data() || plan_.titleSize != sTitleWords.size() ||
-        plan_.contents != sContentWords.data() || plan_.contentsSize != sContentWords.size()) {
+    const std::size_t contentsSize = ContentTokenCount();
+    if (plan_.splits != splits_ || plan_.title != sTitleWords.data() ||
+        plan_.titleSize != sTitleWords.size() || plan_.contents != sContentWords.data() ||
+        plan_.contentsSize != contentsSize) {
         plan_ = Plan{};
         std::unordered_map<std::string_view, std::uint32_t> index;
-        auto number = [&](const std::vector<std::string>& tokens, std::vector<std::uint32_t>& ids) {
-            ids.reserve(tokens.size());
-            for (const std::string& t : tokens) {
-                const auto [it, added] =
-                    index.emplace(t, static_cast<std::uint32_t>(plan_.distinct.size()));
-                if (added) plan_.distinct.push_back(t);
-                ids.push_back(it->second);
-            }
+        auto number = [&](std::string_view t) {
+            const auto [it, added] =
+                index.emplace(t, static_cast<std::uint32_t>(plan_.distinct.size()));
+            if (added) plan_.distinct.push_back(t);
+            return it->second;
         };
-        number(sTitleWords, plan_.titleIds);
-        number(sContentWords, plan_.contentsIds);
+        if (compact_) {
+            // The compact split's numbers are used as they are.
+            for (const std::string& t : compactDistinct_)
+                number(t);
+        } else {
+            plan_.contentsIds.reserve(sContentWords.size());
+            for (const std::string& t : sContentWords)
+                plan_.contentsIds.push_back(number(t));
+        }
+        plan_.titleIds.reserve(sTitleWords.size());
+        for (const std::string& t : sTitleWords)
+            plan_.titleIds.push_back(number(t));
+        plan_.splits = splits_;
         plan_.title = sTitleWords.data();
         plan_.titleSize = sTitleWords.size();
         plan_.contents = sContentWords.data();
-        plan_.contentsSize = sContentWords.size();
+        plan_.contentsSize = contentsSize;
         plan_.slots.assign(plan_.distinct.size(), nullptr);
         plan_.known.assign(plan_.distinct.size(), 0);
     }
@@ -190,20 +293,25 @@ void Engine::PreparePlan() {
     plan_.judged = true;
 }
 
-std::string Engine::SpinTokens(const std::vector<std::string>& tokens, bool title,
-                               std::size_t count) {
+std::string Engine::SpinTokens(bool title, std::size_t count, bool crlf) {
     std::string out;
     // With the tidy step on, the pieces are kept apart until it has run.
     const bool tidy = config_.chkTidy.value;
     std::vector<SpunPiece> pieces;
     if (tidy) pieces.reserve(count);
     std::string piece;
+    if (readOncePerVariant) store_.Refresh();
+    PreparePlan();
+    const std::vector<std::uint32_t>& ids =
+        title ? plan_.titleIds : (compact_ ? compactIds_ : plan_.contentsIds);
     if (!readOncePerVariant) {
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string& t = tokens[i];
+            const std::string t(plan_.distinct[ids[i]]);
             piece = IsSpinnableWord(t) ? SpinWord(t, store_.Read(t)) : t;
             if (tidy)
                 pieces.push_back({piece, piece != t});
+            else if (crlf)
+                AppendCrLf(out, piece);
             else
                 out += piece;
         }
@@ -211,13 +319,13 @@ std::string Engine::SpinTokens(const std::vector<std::string>& tokens, bool titl
         // Word files changed since the last variant are read again; the
         // others keep their parsed alternatives. Each distinct token is
         // judged once, and again when a setting the filter reads changes.
-        store_.Refresh();
-        PreparePlan();
-        const std::vector<std::uint32_t>& ids = title ? plan_.titleIds : plan_.contentsIds;
-        if (!tidy) out.reserve(plan_.lastSize[title ? 0 : 1]);
+        // Room for the variant at once: the last one's size, or the article's.
+        if (!tidy)
+            out.reserve(plan_.lastSize[title ? 0 : 1] ? plan_.lastSize[title ? 0 : 1] + 64
+                                                      : (title ? 0 : contentsBytes_ + 64));
         for (std::size_t i = 0; i < count; ++i) {
-            const std::string& t = tokens[i];
             const std::uint32_t id = ids[i];
+            const std::string_view t = plan_.distinct[id];
             if (!plan_.known[id]) {
                 plan_.slots[id] = IsSpinnableWord(t) ? &store_.Parsed(t) : nullptr;
                 plan_.known[id] = 1;
@@ -225,14 +333,16 @@ std::string Engine::SpinTokens(const std::vector<std::string>& tokens, bool titl
             const Alternatives* a = plan_.slots[id];
             if (!tidy) {
                 if (a)
-                    SpinParsed(t, *a, out);
+                    SpinParsed(t, *a, out, crlf);
+                else if (crlf && t.size() == 1 && t[0] == '\n')
+                    out += "\r\n";
                 else
                     out += t;
                 continue;
             }
             piece.clear();
             if (a)
-                SpinParsed(t, *a, piece);
+                SpinParsed(t, *a, piece, false);
             else
                 piece = t;
             pieces.push_back({piece, piece != t});
@@ -242,16 +352,17 @@ std::string Engine::SpinTokens(const std::vector<std::string>& tokens, bool titl
     if (tidy) {
         TidyPieces(pieces);
         out = JoinPieces(pieces);
+        if (crlf) out = text::ReplaceAll(out, "\n", "\r\n");
     }
     return out;
 }
 
 std::string Engine::GenerateTitle() {
-    return SpinTokens(sTitleWords, true, sTitleWords.empty() ? 0 : sTitleWords.size() - 1);
+    return SpinTokens(true, sTitleWords.empty() ? 0 : sTitleWords.size() - 1, false);
 }
 
 std::string Engine::GenerateContents() {
-    return text::ReplaceAll(SpinTokens(sContentWords, false, sContentWords.size()), "\n", "\r\n");
+    return SpinTokens(false, ContentTokenCount(), true);
 }
 
 }  // namespace vm::engine

@@ -65,10 +65,21 @@ class Engine {
     // occurrence reads its file again.
     bool readOncePerVariant = true;
 
+    // Keeps the contents' tokens of the next splits compactly (each distinct
+    // token once, a number per token) for work that only generates: then
+    // sContentWords stays empty and the tokens are read through ContentToken.
+    // A long article takes a small multiple of its size instead of many.
+    bool compactTokens = false;
+    // The number of contents tokens of the last split (either way it was kept).
+    std::size_t ContentTokenCount() const;
+    // Contents token i of the last split (either way it was kept).
+    std::string_view ContentToken(std::size_t i) const;
+
   private:
-    std::string SpinTokens(const std::vector<std::string>& tokens, bool title, std::size_t count);
+    std::string SpinTokens(bool title, std::size_t count, bool crlf);
     void PreparePlan();
-    void SpinParsed(std::string_view w, const Alternatives& a, std::string& out);
+    bool SplitCompact(const std::string& contents);
+    void SpinParsed(std::string_view w, const Alternatives& a, std::string& out, bool crlf);
 
     std::string appFolder_;
     const ConfigPage& config_;
@@ -77,6 +88,7 @@ class Engine {
     // The generator's view of the last split: each token numbered by its
     // distinct text, and what each distinct text spins with.
     struct Plan {
+        std::uint64_t splits = 0;             // the split the ids were made for
         const std::string* title = nullptr;  // the token arrays the ids were made for
         std::size_t titleSize = 0;
         const std::string* contents = nullptr;
@@ -92,6 +104,11 @@ class Engine {
         std::size_t lastSize[2] = {0, 0};        // the last title and contents output sizes
     };
     Plan plan_;
+    std::uint64_t splits_ = 0;                 // splits made so far
+    bool compact_ = false;                     // the last split's contents are kept compactly
+    std::size_t contentsBytes_ = 0;            // the size of the last split's contents
+    std::vector<std::string> compactDistinct_;  // its distinct tokens
+    std::vector<std::uint32_t> compactIds_;     // its tokens as numbers into compactDistinct_
 };
 
 }  // namespace vm::engine

@@ -159,9 +159,15 @@ std::string ArticleTitleText(const Engine& engine) {
 
 std::string ArticleContentsText(const Engine& engine) {
     std::string out;
-    for (const auto& t : engine.sContentWords)
-        out += t;
-    return text::ReplaceAll(out, "\n", "\r\n");
+    const std::size_t n = engine.ContentTokenCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view t = engine.ContentToken(i);
+        if (t.size() == 1 && t[0] == '\n')
+            out += "\r\n";  // LF is a token of its own
+        else
+            out += t;
+    }
+    return out;
 }
 
 std::string RecordText(const std::string& title, const std::string& contents) {
@@ -169,14 +175,24 @@ std::string RecordText(const std::string& title, const std::string& contents) {
 }
 
 BigCount ArticleCombinations(const Engine& engine) {
-    std::unordered_map<std::string, std::uint64_t> perWord;
+    // Outcomes per distinct token (1 for a token that is not spinnable).
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>> perWord;
     BigCount total = 1;
     std::uint64_t small = 1;  // a product kept in 64 bits until it would overflow
-    auto occurrence = [&](const std::string& t) {
-        if (!engine.IsSpinnableWord(t)) return;
+    auto occurrence = [&](std::string_view t) {
         auto it = perWord.find(t);
-        if (it == perWord.end())
-            it = perWord.emplace(t, SpinOutcomes(t, engine.Store().Read(t)).size()).first;
+        if (it == perWord.end()) {
+            const std::string w(t);
+            const std::size_t k =
+                engine.IsSpinnableWord(w) ? SpinOutcomes(w, engine.Store().Read(w)).size() : 1;
+            it = perWord.emplace(w, k).first;
+        }
         const std::uint64_t k = it->second;
         if (k <= 1) return;
         if (small > UINT64_MAX / k) {
@@ -188,8 +204,9 @@ BigCount ArticleCombinations(const Engine& engine) {
     const auto& title = engine.sTitleWords;
     for (std::size_t i = 0; i + 1 < title.size(); ++i)
         occurrence(title[i]);
-    for (const auto& t : engine.sContentWords)
-        occurrence(t);
+    const std::size_t n = engine.ContentTokenCount();
+    for (std::size_t i = 0; i < n; ++i)
+        occurrence(engine.ContentToken(i));
     total *= BigCount(small);
     return total;
 }

@@ -50,6 +50,7 @@ Alternatives Alternatives::Parse(std::string_view text) {
     Alternatives a;
     a.blank = text.find_first_not_of(' ') == std::string_view::npos;
     if (a.blank) return a;
+    a.lineBreak = text.find('\n') != std::string_view::npos;
     std::size_t pos = 0;
     while (true) {
         const std::size_t hit = text.find(',', pos);

@@ -44,6 +44,7 @@ namespace vm::engine {
 struct Alternatives {
     bool blank = true;                    // the text is empty or spaces only: the word stays
     std::vector<std::string> candidates;  // the comma-separated pieces, spaces trimmed
+    bool lineBreak = false;               // some candidate holds a line feed
 
     // The alternatives of text (as read from a word file).
     static Alternatives Parse(std::string_view text);

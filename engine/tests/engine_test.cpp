@@ -231,3 +231,50 @@ TEST_F(EngineTest, FirstVariantIsTheSameAfterEveryStart) {
     EXPECT_EQ(again.GenerateTitle(), t1);
     EXPECT_EQ(again.GenerateContents(), c1);
 }
+
+// A split kept compactly (for work that only generates) has the tokens of the
+// ordinary split, and gives the same variants for the same draws.
+TEST_F(EngineTest, CompactTokensAreTheSplittersTokens) {
+    WordFile("quick", "fast, rapid");
+    WordFile("brown", "dark,\ntan");  // an alternative with a line break
+    WordFile("lazy", "idle");
+    std::vector<std::string> texts = {
+        "",
+        "quick",
+        "The quick brown fox.\r\nJumps over\rthe lazy dog\r\n\r\n",
+        "\xE2\x80\x9Cquick\xE2\x80\x9D \xE2\x80\x98brown\xE2\x80\x99 \xE2\x80\xA6 \xE2\x82\xAC lazy",
+        "a\tb*c (quick)[brown]{lazy}<x>+y_z/w!v?u:t;s\"r|q-p'o,n.",
+        "\r",
+        "quick\r",
+        "caf\xC3\xA9 quick\n\nbrown  lazy",
+        "bad \xE2\x80 quick \xFF brown",  // not UTF-8: the ordinary split is used
+    };
+    // Random texts from the bytes that matter to the cuts.
+    const std::string alphabet[] = {"q", "u", "i", "c", "k", " ", "\n", "\r", ",", ".", "\t",
+                                    "\xE2\x80\x9C", "\xE2\x80\x99", "\xE2\x80\xA6", "\xC3\xA9",
+                                    "quick", "brown", "Lazy", "'", "-"};
+    vm::engine::Random pick(7);
+    for (int n = 0; n < 300; ++n) {
+        std::string t;
+        const int len = static_cast<int>(pick.Next() * 30);
+        for (int k = 0; k < len; ++k)
+            t += alphabet[static_cast<std::size_t>(pick.Next() * std::size(alphabet))];
+        texts.push_back(t);
+    }
+    config->cmbCustomizationLevel.Select("Maximum");
+    for (const auto& text : texts) {
+        vm::engine::Engine plain(dir.string(), *config, fakes.services);
+        vm::engine::Engine compact(dir.string(), *config, fakes.services);
+        compact.compactTokens = true;
+        plain.SplitArticle("Quick title ", text);
+        compact.SplitArticle("Quick title ", text);
+        EXPECT_EQ(compact.sTitleWords, plain.sTitleWords);
+        ASSERT_EQ(compact.ContentTokenCount(), plain.sContentWords.size()) << text;
+        for (std::size_t i = 0; i < plain.sContentWords.size(); ++i)
+            EXPECT_EQ(compact.ContentToken(i), plain.sContentWords[i]) << text << " token " << i;
+        for (int v = 0; v < 3; ++v) {
+            ASSERT_EQ(compact.GenerateTitle(), plain.GenerateTitle()) << text;
+            ASSERT_EQ(compact.GenerateContents(), plain.GenerateContents()) << text;
+        }
+    }
+}
