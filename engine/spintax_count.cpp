@@ -424,10 +424,13 @@ void SpintaxAnalysis::Group(std::uint32_t g) {
             SpellOut(l, true, g);
         }
     } else {
-        // Sorted by canonical id: options written alike become neighbours.
-        std::vector<std::size_t> order(ids.size());
-        for (std::size_t k = 0; k < order.size(); ++k)
-            order[k] = k;
+        // Options that are always empty, with nothing between options, leave
+        // no trace in any order: they are not walked. The others are sorted
+        // so that options written alike become neighbours.
+        std::vector<std::size_t> order;
+        for (std::size_t k = 0; k < ids.size(); ++k)
+            if (!group.separator.empty() || seqLang[group.options[k]].maxLen > 0)
+                order.push_back(k);
         // Options written alike follow the first of them; otherwise as written.
         std::vector<std::size_t> firstOf(ids.size());
         for (std::size_t k = 0; k < ids.size(); ++k)

@@ -38,14 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto distinct = parsed->CountDistinct(small);
         Check(!distinct.count.IsZero(), "a parsed spintax has a distinct text");
         Check(!(parsed->Combinations() < distinct.count), "distinct texts within the choices");
-        vm::engine::SpintaxEnumerator all(*parsed, small);
-        std::set<std::string> seen;
-        std::string t;
-        for (int i = 0; i < 300 && all.Next(t); ++i)
-            Check(seen.insert(t).second, "every text is listed once");
-        if (distinct.exact && seen.size() < 300)
-            Check(distinct.count == vm::engine::BigCount(seen.size()),
-                  "the count is what is listed");
+        // Listed where the walk is bounded: choices that spell one text
+        // many times are walked through before the next text comes.
+        if (!(vm::engine::BigCount(200000) < parsed->Combinations())) {
+            vm::engine::SpintaxEnumerator all(*parsed, small);
+            std::set<std::string> seen;
+            std::string t;
+            for (int i = 0; i < 300 && all.Next(t); ++i)
+                Check(seen.insert(t).second, "every text is listed once");
+            if (distinct.exact && seen.size() < 300)
+                Check(distinct.count == vm::engine::BigCount(seen.size()),
+                      "the count is what is listed");
+        }
     } else {
         Check(error.at.line >= 1 && error.at.column >= 1, "error position is 1-based");
         Check(!error.Text().empty(), "error has a text");

@@ -95,6 +95,8 @@ TEST(SpintaxSyntax, CasesOfOtherToolsAndTheirUsers) {
         {"[+1|-1]", S, {"+1-1", "-1+1"}},
         {"see [1] and [{a|b}]", S, {"see [1] and [a]", "see [1] and [b]"}},
         {"[+ and +x]", S, {"x"}},
+        {"[|a||{|}|b]", S, {"ab", "ba"}},
+        {"[+,+|a]", S, {",a", "a,"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
