@@ -168,7 +168,7 @@ int ImportCommand(const std::string& file, const std::string& out, const std::st
 
     // From here on, the same steps as bookpack build.
     Manifest manifest;
-    if (!ReadManifest(manifestPath, manifest, error)) return Failure("the made manifest: " + error);
+    if (!ReadManifest(manifestPath, manifest, error)) return Failure("the generated manifest: " + error);
     bv::BookInput input;
     if (!CollectBook(manifest, input, error)) return Failure(error);
     if (!bv::WriteBook(viewer, input, out, &error)) return Failure(error);
