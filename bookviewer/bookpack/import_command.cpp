@@ -29,7 +29,7 @@ int Failure(const std::string& text) {
 
 // The private work folder; removed with everything in it when the import ends.
 class WorkFolder {
-public:
+  public:
     bool Make(std::string& error) {
         std::string pattern = bv::SystemTempFolder() + "/bookpack-import-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -45,7 +45,7 @@ public:
     }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -59,11 +59,12 @@ std::string Lower(std::string s) {
 // the book opens on its contents) when it is free, else contents.html, ...
 std::string ContentsName(const bv::import::ImportedBook& book) {
     std::set<std::string> taken;
-    for (const std::string& f : book.Files) taken.insert(Lower(f));
+    for (const std::string& f : book.Files)
+        taken.insert(Lower(f));
     for (int i = 0;; ++i) {
         const std::string name = i == 0   ? "index.html"
-                                  : i == 1 ? "contents.html"
-                                           : "contents-" + std::to_string(i) + ".html";
+                                 : i == 1 ? "contents.html"
+                                          : "contents-" + std::to_string(i) + ".html";
         if (!taken.count(name)) return name;
     }
 }
@@ -97,16 +98,15 @@ std::string ManifestText(const bv::import::ImportedBook& book, const std::string
     m += "Title = " + QuoteValue(book.Title.empty() ? fallbackTitle : book.Title) + "\n";
     m += "Root = pages\n";
     m += "Contents = " + QuoteValue(contentsName) + "\n\n";
-    if (!book.Author.empty())
-        m += "[constant Author]\nValue = " + QuoteValue(book.Author) + "\n\n";
+    if (!book.Author.empty()) m += "[constant Author]\nValue = " + QuoteValue(book.Author) + "\n\n";
     if (!book.Language.empty())
         m += "[constant Language]\nValue = " + QuoteValue(book.Language) + "\n\n";
 
     std::size_t n = 0;
     // The contents page is found from the toolbar and the index; its text
     // (the titles of every page) would only crowd the search results.
-    m += "[page " + QuoteValue(contentsName) + "]\nSearchable = 0\nPageTitle = Contents\nSortKey = " +
-         SortKey(n++) + "\n\n";
+    m += "[page " + QuoteValue(contentsName) +
+         "]\nSearchable = 0\nPageTitle = Contents\nSortKey = " + SortKey(n++) + "\n\n";
     std::vector<std::string> order = book.PageOrder;
     std::set<std::string> placed(order.begin(), order.end());
     for (const std::string& p : book.TextPages)
@@ -118,7 +118,8 @@ std::string ManifestText(const bv::import::ImportedBook& book, const std::string
         const auto words = book.PageKeywords.find(p);
         if (words != book.PageKeywords.end() && !words->second.empty()) {
             std::string joined;
-            for (const std::string& w : words->second) joined += (joined.empty() ? "" : ", ") + w;
+            for (const std::string& w : words->second)
+                joined += (joined.empty() ? "" : ", ") + w;
             m += "Keywords = " + QuoteValue(joined) + "\n";
         }
         m += "SortKey = " + SortKey(n++) + "\n\n";
@@ -129,7 +130,8 @@ std::string ManifestText(const bv::import::ImportedBook& book, const std::string
 
 std::size_t CountEntries(const std::vector<bv::import::ContentsEntry>& level) {
     std::size_t n = level.size();
-    for (const auto& e : level) n += CountEntries(e.Children);
+    for (const auto& e : level)
+        n += CountEntries(e.Children);
     return n;
 }
 
@@ -163,17 +165,20 @@ int ImportCommand(const std::string& file, const std::string& out, const std::st
     const std::string manifestPath = work.Path() + "/book.manifest";
     const std::string manifestText =
         ManifestText(book, contentsName, BookNameFor(out), fs::path(file).stem().string());
-    if (const std::string why = vm::fileio::WriteFileAtomic(manifestPath, manifestText); !why.empty())
+    if (const std::string why = vm::fileio::WriteFileAtomic(manifestPath, manifestText);
+        !why.empty())
         return Failure("cannot write the manifest: " + why);
 
     // From here on, the same steps as bookpack build.
     Manifest manifest;
-    if (!ReadManifest(manifestPath, manifest, error)) return Failure("the generated manifest: " + error);
+    if (!ReadManifest(manifestPath, manifest, error))
+        return Failure("the generated manifest: " + error);
     bv::BookInput input;
     if (!CollectBook(manifest, input, error)) return Failure(error);
     if (!bv::WriteBook(viewer, input, out, &error)) return Failure(error);
     std::size_t keywords = 0;
-    for (const auto& [page, words] : book.PageKeywords) keywords += words.size();
+    for (const auto& [page, words] : book.PageKeywords)
+        keywords += words.size();
     std::cout << "imported " << file << " (" << book.Format << "): " << book.TextPages.size()
               << " pages, " << CountEntries(book.Contents) << " contents entries, " << keywords
               << " keywords\nwrote " << out << ": " << input.Pages.size() << " files\n";

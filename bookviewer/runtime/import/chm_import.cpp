@@ -56,14 +56,14 @@ int Collect(chmFile*, chmUnitInfo* ui, void* context) {
 }
 
 class ChmReader {
-public:
+  public:
     ChmReader(const std::string& path, const std::string& folder, const Limits& limits,
               ImportedBook& book)
         : path_(path), folder_(folder), limits_(limits), book_(book) {}
 
     bool Run(std::string& error);
 
-private:
+  private:
     bool Retrieve(chmUnitInfo& ui, const std::string& name, uint64_t limit, std::string& bytes,
                   std::string& error);
     void ReadSystem();
@@ -90,9 +90,9 @@ bool ChmReader::Retrieve(chmUnitInfo& ui, const std::string& name, uint64_t limi
     }
     bytes.assign(static_cast<std::size_t>(ui.length), '\0');
     if (ui.length == 0) return true;
-    const LONGINT64 got = chm_retrieve_object(
-        chm_.get(), &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0,
-        static_cast<LONGINT64>(ui.length));
+    const LONGINT64 got =
+        chm_retrieve_object(chm_.get(), &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                            static_cast<LONGINT64>(ui.length));
     if (got != static_cast<LONGINT64>(ui.length)) {
         error = path_ + ": the entry \"" + name + "\" is damaged (" + std::to_string(got) + " of " +
                 std::to_string(ui.length) + " bytes could be read)";
@@ -123,15 +123,25 @@ void ChmReader::ReadSystem() {
         std::string text = bytes.substr(at, len);
         text = text.substr(0, text.find('\0'));
         switch (code) {
-            case 0: hhc_ = text; break;
-            case 1: hhk_ = text; break;
-            case 2: defaultTopic_ = text; break;
-            case 3: book_.Title = FoldBlanks(ToUtf8(text)); break;
+            case 0:
+                hhc_ = text;
+                break;
+            case 1:
+                hhk_ = text;
+                break;
+            case 2:
+                defaultTopic_ = text;
+                break;
+            case 3:
+                book_.Title = FoldBlanks(ToUtf8(text));
+                break;
             case 4:
                 if (len >= 4)
-                    book_.Language = LanguageOf(u16(at) | (static_cast<uint32_t>(u16(at + 2)) << 16));
+                    book_.Language =
+                        LanguageOf(u16(at) | (static_cast<uint32_t>(u16(at + 2)) << 16));
                 break;
-            default: break;
+            default:
+                break;
         }
         at += len;
     }
@@ -151,7 +161,8 @@ bool ChmReader::Local(const xmlNode* object, std::string& name, std::vector<std:
         } else if (key == "Local" || key == "local") {
             if (const std::size_t sep = value.find("::"); sep != std::string::npos)
                 value = value.substr(sep + 2);
-            while (!value.empty() && (value[0] == '/' || value[0] == '\\')) value.erase(0, 1);
+            while (!value.empty() && (value[0] == '/' || value[0] == '\\'))
+                value.erase(0, 1);
             std::string path, frag;
             if (ResolveLink("", value, path, frag)) locals.push_back(path + frag);
         }
@@ -290,7 +301,8 @@ bool ChmReader::Run(std::string& error) {
         }
         const std::string lower = [&] {
             std::string s = name;
-            for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (char& ch : s)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             return s;
         }();
         // The contents and keyword lists become the book's contents page and
@@ -326,7 +338,8 @@ bool ChmReader::Run(std::string& error) {
     std::string frag;
     auto normalList = [&](std::string& n) {
         std::string p;
-        while (!n.empty() && (n[0] == '/' || n[0] == '\\')) n.erase(0, 1);
+        while (!n.empty() && (n[0] == '/' || n[0] == '\\'))
+            n.erase(0, 1);
         n = ResolveLink("", n, p, frag) ? p : std::string();
     };
     normalList(hhc_);
@@ -354,7 +367,8 @@ bool ChmReader::Run(std::string& error) {
         book_.PageTitles[p] = title.empty() ? p : title;
     }
     if (book_.Contents.empty()) {
-        book_.Warnings.push_back("the help file has no contents list; its pages are listed by name");
+        book_.Warnings.push_back(
+            "the help file has no contents list; its pages are listed by name");
         for (const std::string& p : book_.TextPages)
             book_.Contents.push_back(ContentsEntry{book_.PageTitles[p], p, {}});
     }

@@ -31,14 +31,14 @@ struct Entry {
 };
 
 class EpubReader {
-public:
+  public:
     EpubReader(const std::string& path, const std::string& folder, const Limits& limits,
                ImportedBook& book)
         : path_(path), folder_(folder), limits_(limits), book_(book) {}
 
     bool Run(std::string& error);
 
-private:
+  private:
     bool Open(std::string& error);
     bool Read(const std::string& name, uint64_t limit, std::string& bytes, std::string& error);
     bool ReadPackage(std::string& error);
@@ -133,8 +133,8 @@ bool EpubReader::Read(const std::string& name, uint64_t limit, std::string& byte
     }
     zip_file_t* f = zip_fopen_index(zip_.get(), it->second.Index, 0);
     if (f == nullptr) {
-        error = path_ + ": the entry \"" + name + "\" cannot be read (" +
-                zip_strerror(zip_.get()) + ")";
+        error = path_ + ": the entry \"" + name + "\" cannot be read (" + zip_strerror(zip_.get()) +
+                ")";
         return false;
     }
     bytes.assign(static_cast<std::size_t>(it->second.Size), '\0');
@@ -150,7 +150,8 @@ bool EpubReader::Read(const std::string& name, uint64_t limit, std::string& byte
     }
     char extra = 0;
     if (ok && zip_fread(f, &extra, 1) != 0) ok = false;  // more data than declared, or an error
-    if (!ok) error = path_ + ": the entry \"" + name + "\" is damaged (" + zip_file_strerror(f) + ")";
+    if (!ok)
+        error = path_ + ": the entry \"" + name + "\" is damaged (" + zip_file_strerror(f) + ")";
     zip_fclose(f);
     return ok;
 }
@@ -391,7 +392,8 @@ void EpubReader::ReadContents() {
     if (hasNav && attempt([&] { return ReadNav(navName_, true); })) return;
     // No usable table of contents: the reading order stands in for it.
     book_.Warnings.push_back("the book has no usable table of contents; the reading order is used");
-    for (const std::string& p : book_.PageOrder) book_.Contents.push_back(ContentsEntry{"", p, {}});
+    for (const std::string& p : book_.PageOrder)
+        book_.Contents.push_back(ContentsEntry{"", p, {}});
 }
 
 // Titles for the lists: the first contents label that links to the page,
@@ -399,7 +401,8 @@ void EpubReader::ReadContents() {
 void EpubReader::Titles() {
     for (const ContentsEntry* e : InDocumentOrder(book_.Contents)) {
         const std::string page = e->Target.substr(0, e->Target.find('#'));
-        if (!page.empty() && !e->Label.empty() && e->Label != e->Target && !book_.PageTitles.count(page))
+        if (!page.empty() && !e->Label.empty() && e->Label != e->Target &&
+            !book_.PageTitles.count(page))
             book_.PageTitles[page] = e->Label;
     }
     for (const std::string& p : book_.TextPages) {

@@ -14,11 +14,20 @@ std::string Escape(std::string_view s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -59,7 +68,8 @@ void WriteLevel(const std::vector<ContentsEntry>& level, const std::string& from
         if (e.Target.empty())
             out += "<span>" + Escape(e.Label) + "</span>";
         else
-            out += "<a href=\"" + Escape(LinkFrom(from, e.Target)) + "\">" + Escape(e.Label) + "</a>";
+            out +=
+                "<a href=\"" + Escape(LinkFrom(from, e.Target)) + "\">" + Escape(e.Label) + "</a>";
         if (!e.Children.empty()) {
             out += "\n";
             WriteLevel(e.Children, from, depth + 1, out);
@@ -97,8 +107,7 @@ bool ImportFile(const std::string& path, const std::string& pageFolder, const Li
 std::string ContentsPage(const ImportedBook& book, const std::string& pageName) {
     const std::string from = detail::FolderOf(pageName);
     const std::string title = book.Title.empty() ? std::string("Contents") : book.Title;
-    std::string out =
-        "<!DOCTYPE html>\n<html";
+    std::string out = "<!DOCTYPE html>\n<html";
     if (!book.Language.empty()) out += " lang=\"" + Escape(book.Language) + "\"";
     out += ">\n<head><meta charset=\"utf-8\"><title>" + Escape(title) +
            "</title></head>\n<body>\n<h1>" + Escape(title) + "</h1>\n";

@@ -42,18 +42,18 @@ struct ContentsEntry {
 
 // What an import found, besides the files it wrote.
 struct ImportedBook {
-    std::string Format;    // "EPUB" or "CHM"
-    std::string Title;     // "" when the file names none
-    std::string Author;    // "" when the file names none
-    std::string Language;  // a language tag such as "en" or "de-DE"; "" when unknown
-    std::string StartPage; // the first page to show (under the page folder)
+    std::string Format;                  // "EPUB" or "CHM"
+    std::string Title;                   // "" when the file names none
+    std::string Author;                  // "" when the file names none
+    std::string Language;                // a language tag such as "en" or "de-DE"; "" when unknown
+    std::string StartPage;               // the first page to show (under the page folder)
     std::vector<std::string> Files;      // every file written, relative to the page folder, sorted
     std::vector<std::string> PageOrder;  // pages in reading order (spine or contents order)
     std::vector<std::string> TextPages;  // pages with text (HTML and XHTML) among Files
-    std::map<std::string, std::string> PageTitles;                // page -> title for lists
+    std::map<std::string, std::string> PageTitles;                 // page -> title for lists
     std::map<std::string, std::vector<std::string>> PageKeywords;  // page -> keywords
-    std::vector<ContentsEntry> Contents;  // the contents tree
-    std::vector<std::string> Warnings;    // things skipped or repaired, one line each
+    std::vector<ContentsEntry> Contents;                           // the contents tree
+    std::vector<std::string> Warnings;  // things skipped or repaired, one line each
 };
 
 // Which kind of file path is, from its first bytes: "EPUB", "CHM" or "" with

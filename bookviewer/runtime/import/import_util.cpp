@@ -17,7 +17,9 @@ namespace bv::import::detail {
 
 namespace {
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 std::string LowerAscii(std::string_view s) {
     std::string out(s);
@@ -81,7 +83,9 @@ bool JoinNormal(const std::string& dir, std::string_view rel, std::string& out) 
 }
 
 // Refuses every external entity or DTD the XML parser might try to load.
-xmlParserInputPtr NoExternalLoad(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+xmlParserInputPtr NoExternalLoad(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
 
 void InstallNoExternalLoader() {
     static std::once_flag once;
@@ -280,7 +284,8 @@ bool Unpacker::Admit(const std::string& name, uint64_t declaredSize, std::string
               " bytes, more than the limit of " + std::to_string(limits_.MaxEntryBytes);
         return false;
     }
-    if (declaredSize > totalLimit_ - std::min(total_, totalLimit_)) return AdmitTotal(UINT64_MAX, why);
+    if (declaredSize > totalLimit_ - std::min(total_, totalLimit_))
+        return AdmitTotal(UINT64_MAX, why);
     return true;
 }
 
@@ -357,11 +362,13 @@ XmlDoc ParseXml(std::string_view bytes, const std::string& name, std::string& wh
     // No XML_PARSE_NOENT (entities stay unexpanded), no XML_PARSE_DTDLOAD or
     // DTDATTR, no network; errors are collected instead of printed.
     XmlDoc doc(xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                 nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                                 nullptr,
+                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc || !ctxt->wellFormed) {
         const xmlError& e = ctxt->lastError;
         std::string message = e.message ? FoldBlanks(e.message) : std::string("unreadable");
-        why = name + " is not well-formed XML (line " + std::to_string(e.line) + ": " + message + ")";
+        why =
+            name + " is not well-formed XML (line " + std::to_string(e.line) + ": " + message + ")";
         doc.reset();
     }
     xmlFreeParserCtxt(ctxt);
@@ -377,9 +384,9 @@ XmlDoc ParseHtml(std::string_view bytes) {
     const char* encoding = nullptr;
     if (head.find("charset") == std::string::npos && head.find("encoding=") == std::string::npos)
         encoding = ValidUtf8(bytes) ? "UTF-8" : "WINDOWS-1252";
-    return XmlDoc(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding,
-                                 HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                     HTML_PARSE_RECOVER));
+    return XmlDoc(htmlReadMemory(
+        bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding,
+        HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER));
 }
 
 bool IsElement(const xmlNode* n, std::string_view localName) {
@@ -394,7 +401,8 @@ std::string Attribute(const xmlNode* n, std::string_view localName) {
             continue;
         std::string value;
         for (const xmlNode* c = a->children; c != nullptr; c = c->next)
-            if (c->type == XML_TEXT_NODE && c->content) value += reinterpret_cast<const char*>(c->content);
+            if (c->type == XML_TEXT_NODE && c->content)
+                value += reinterpret_cast<const char*>(c->content);
         return value;
     }
     return {};
@@ -429,7 +437,8 @@ const xmlNode* FindElement(const xmlNode* n, std::string_view localName) {
 std::string PageTitle(std::string_view bytes) {
     // Only the part before the body is needed for the title.
     std::string_view head = bytes;
-    const std::string lower = LowerAscii(bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 20)));
+    const std::string lower =
+        LowerAscii(bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 20)));
     if (const std::size_t body = lower.find("<body"); body != std::string::npos)
         head = bytes.substr(0, body);
     XmlDoc doc = ParseHtml(head);

@@ -37,7 +37,7 @@ bool IsTextPage(const std::string& name);
 
 // Writes files under the page folder while keeping the size bounds.
 class Unpacker {
-public:
+  public:
     Unpacker(std::string folder, const Limits& limits, uint64_t sourceSize);
     // Checks that a file of declared size may still be unpacked; false with why.
     bool Admit(const std::string& name, uint64_t declaredSize, std::string& why) const;
@@ -49,7 +49,7 @@ public:
     const std::set<std::string>& Written() const { return written_; }
     uint64_t PerEntryLimit() const { return limits_.MaxEntryBytes; }
 
-private:
+  private:
     std::string folder_;
     Limits limits_;
     uint64_t totalLimit_ = 0;

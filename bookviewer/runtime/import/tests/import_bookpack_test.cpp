@@ -34,7 +34,8 @@ RunResult RunCommand(const std::string& command, const fs::path& tmp) {
     if (p == nullptr) return r;
     char buf[4096];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     const int status = ::pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -45,7 +46,8 @@ void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void WriteZip(const fs::path& path,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
@@ -76,7 +78,8 @@ class BookpackImport : public ::testing::Test {
         return RunCommand(std::string(BOOKPACK_EXE) + " " + args, dir_ / "tmp");
     }
     RunResult Import(const fs::path& file, const fs::path& book) {
-        return Bookpack("import '" + file.string() + "' -o '" + book.string() + "' --viewer " + ARCHIVE_STUB);
+        return Bookpack("import '" + file.string() + "' -o '" + book.string() + "' --viewer " +
+                        ARCHIVE_STUB);
     }
 
     // Loads the book, writes its pages into a folder and runs the viewer's
@@ -85,7 +88,8 @@ class BookpackImport : public ::testing::Test {
         bv::BookArchive archive;
         bv::ProjectContext context;
         bv::SetMarkupConversion(nullptr);
-        EXPECT_TRUE(archive.Open(book.string()) && archive.LoadBook(context)) << archive.LastError();
+        EXPECT_TRUE(archive.Open(book.string()) && archive.LoadBook(context))
+            << archive.LastError();
         const std::string folder = (dir_ / ("pages-" + book.filename().string())).string() + "/";
         fs::create_directories(folder);
         for (std::size_t i = 0; i < context.Pages.size(); ++i)
@@ -101,21 +105,22 @@ class BookpackImport : public ::testing::Test {
 
 TEST_F(BookpackImport, EpubBookListsAndSearches) {
     const fs::path epub = dir_ / "garden.epub";
-    WriteZip(epub,
-             {{"mimetype", "application/epub+zip"},
-              {"META-INF/container.xml",
-               R"(<container xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles><rootfile full-path="OPS/book.opf"/></rootfiles></container>)"},
-              {"OPS/book.opf",
-               R"(<package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">)"
-               R"(<dc:title>Kitchen Garden</dc:title><dc:creator>Ann Gardener</dc:creator><dc:language>en</dc:language></metadata>)"
-               R"(<manifest><item id="nav" href="nav.xhtml" properties="nav" media-type="application/xhtml+xml"/>)"
-               R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/><item id="b" href="b.xhtml" media-type="application/xhtml+xml"/></manifest>)"
-               R"(<spine><itemref idref="b"/><itemref idref="a"/></spine></package>)"},
-              {"OPS/nav.xhtml",
-               R"(<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops"><body><nav epub:type="toc"><ol>)"
-               R"(<li><a href="b.xhtml">Sowing</a></li><li><a href="a.xhtml">Harvest</a></li></ol></nav></body></html>)"},
-              {"OPS/a.xhtml", Xhtml("a", "<p>Pumpkins and rhubarb are harvested in autumn.</p>")},
-              {"OPS/b.xhtml", Xhtml("b", "<p>Parsnip seeds are sown in spring.</p>")}});
+    WriteZip(
+        epub,
+        {{"mimetype", "application/epub+zip"},
+         {"META-INF/container.xml",
+          R"(<container xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles><rootfile full-path="OPS/book.opf"/></rootfiles></container>)"},
+         {"OPS/book.opf",
+          R"(<package xmlns="http://www.idpf.org/2007/opf" version="3.0"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">)"
+          R"(<dc:title>Kitchen Garden</dc:title><dc:creator>Ann Gardener</dc:creator><dc:language>en</dc:language></metadata>)"
+          R"(<manifest><item id="nav" href="nav.xhtml" properties="nav" media-type="application/xhtml+xml"/>)"
+          R"(<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/><item id="b" href="b.xhtml" media-type="application/xhtml+xml"/></manifest>)"
+          R"(<spine><itemref idref="b"/><itemref idref="a"/></spine></package>)"},
+         {"OPS/nav.xhtml",
+          R"(<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http://www.idpf.org/2007/ops"><body><nav epub:type="toc"><ol>)"
+          R"(<li><a href="b.xhtml">Sowing</a></li><li><a href="a.xhtml">Harvest</a></li></ol></nav></body></html>)"},
+         {"OPS/a.xhtml", Xhtml("a", "<p>Pumpkins and rhubarb are harvested in autumn.</p>")},
+         {"OPS/b.xhtml", Xhtml("b", "<p>Parsnip seeds are sown in spring.</p>")}});
     const fs::path book = dir_ / "garden";
     const RunResult r = Import(epub, book);
     ASSERT_EQ(r.code, 0) << r.out;
@@ -130,13 +135,15 @@ TEST_F(BookpackImport, EpubBookListsAndSearches) {
     EXPECT_NE(list.out.find("[constant Language]\nValue = en"), std::string::npos);
     // The spine order is the stored order: b before a, both after the contents page.
     const std::size_t contents = list.out.find("[page index.html]");
-    const std::size_t b = list.out.find("[page OPS/b.xhtml]"), a = list.out.find("[page OPS/a.xhtml]");
+    const std::size_t b = list.out.find("[page OPS/b.xhtml]"),
+                      a = list.out.find("[page OPS/a.xhtml]");
     EXPECT_TRUE(contents < b && b < a) << list.out;
 
     EXPECT_EQ(Search(book, "parsnip"), std::vector<std::string>{"Sowing"});
     EXPECT_EQ(Search(book, "rhubarb"), std::vector<std::string>{"Harvest"});
     // The contents page links the pages in order.
-    const RunResult extract = Bookpack("extract '" + book.string() + "' '" + (dir_ / "out").string() + "'");
+    const RunResult extract =
+        Bookpack("extract '" + book.string() + "' '" + (dir_ / "out").string() + "'");
     ASSERT_EQ(extract.code, 0) << extract.out;
     std::ifstream in(dir_ / "out/index.html");
     const std::string page((std::istreambuf_iterator<char>(in)), {});
@@ -146,19 +153,29 @@ TEST_F(BookpackImport, EpubBookListsAndSearches) {
 
 TEST_F(BookpackImport, ChmBookListsAndSearchesKeywords) {
     if (std::system("command -v chmcmd >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "chmcmd (Debian package fp-utils) is not installed; no CHM file can be made";
+        GTEST_SKIP()
+            << "chmcmd (Debian package fp-utils) is not installed; no CHM file can be made";
     const fs::path project = dir_ / "project";
-    Write(project / "index.html", "<html><head><title>Start</title></head><body><p>Welcome to the shed.</p></body></html>");
-    Write(project / "tools/spade.html", "<html><head><title>The spade</title></head><body><p>Digging deep.</p></body></html>");
-    Write(project / "toc.hhc",
-          R"(<HTML><BODY><UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Start"><param name="Local" value="index.html"></OBJECT>)"
-          R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Spades"><param name="Local" value="tools/spade.html"></OBJECT></UL></UL></BODY></HTML>)");
-    Write(project / "index.hhk",
-          R"(<HTML><BODY><UL><LI><OBJECT type="text/sitemap"><param name="Name" value="shovel"><param name="Local" value="tools/spade.html"></OBJECT></UL></BODY></HTML>)");
+    Write(project / "index.html",
+          "<html><head><title>Start</title></head><body><p>Welcome to the shed.</p></body></html>");
+    Write(project / "tools/spade.html",
+          "<html><head><title>The spade</title></head><body><p>Digging deep.</p></body></html>");
+    Write(
+        project / "toc.hhc",
+        R"(<HTML><BODY><UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Start"><param name="Local" value="index.html"></OBJECT>)"
+        R"(<UL><LI><OBJECT type="text/sitemap"><param name="Name" value="Spades"><param name="Local" value="tools/spade.html"></OBJECT></UL></UL></BODY></HTML>)");
+    Write(
+        project / "index.hhk",
+        R"(<HTML><BODY><UL><LI><OBJECT type="text/sitemap"><param name="Name" value="shovel"><param name="Local" value="tools/spade.html"></OBJECT></UL></BODY></HTML>)");
     Write(project / "help.hhp",
-          "[OPTIONS]\nCompiled file=shed.chm\nContents file=toc.hhc\nIndex file=index.hhk\nDefault topic=index.html\n"
-          "Title=Garden Shed\nLanguage=0x409 English (United States)\n\n[FILES]\nindex.html\ntools/spade.html\n");
-    ASSERT_EQ(std::system(("cd '" + project.string() + "' && chmcmd --no-html-scan help.hhp >/dev/null 2>&1").c_str()), 0);
+          "[OPTIONS]\nCompiled file=shed.chm\nContents file=toc.hhc\nIndex file=index.hhk\nDefault "
+          "topic=index.html\n"
+          "Title=Garden Shed\nLanguage=0x409 English (United "
+          "States)\n\n[FILES]\nindex.html\ntools/spade.html\n");
+    ASSERT_EQ(std::system(("cd '" + project.string() +
+                           "' && chmcmd --no-html-scan help.hhp >/dev/null 2>&1")
+                              .c_str()),
+              0);
     const fs::path book = dir_ / "shed";
     const RunResult r = Import(project / "shed.chm", book);
     ASSERT_EQ(r.code, 0) << r.out;
@@ -181,8 +198,12 @@ TEST_F(BookpackImport, FailuresLeaveNoBookAndNoWorkFolder) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"an entry with ..", {{"META-INF/container.xml", "<container/>"}, {"../../evil.html", "x"}}, "\"..\" component"},
-        {"no package", {{"mimetype", "application/epub+zip"}, {"a.html", "x"}}, "no META-INF/container.xml"},
+        {"an entry with ..",
+         {{"META-INF/container.xml", "<container/>"}, {"../../evil.html", "x"}},
+         "\"..\" component"},
+        {"no package",
+         {{"mimetype", "application/epub+zip"}, {"a.html", "x"}},
+         "no META-INF/container.xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -102,8 +102,10 @@ Entries GoodEpub() {
              R"(<li><a href="http://example.org/">Elsewhere</a></li>)")},
         {"OEBPS/toc.ncx", kNcx},
         {"OEBPS/text/ch1.xhtml",
-         Page("ch1", R"(<h1>Harvest</h1><p>Pumpkins and rhubarb.</p><img src="../images/leaf.png"/>)")},
-        {"OEBPS/text/ch2.xhtml", Page("ch2", R"(<h1>Sowing</h1><p>Seeds of parsnip.</p><h2 id="late">Late</h2>)")},
+         Page("ch1",
+              R"(<h1>Harvest</h1><p>Pumpkins and rhubarb.</p><img src="../images/leaf.png"/>)")},
+        {"OEBPS/text/ch2.xhtml",
+         Page("ch2", R"(<h1>Sowing</h1><p>Seeds of parsnip.</p><h2 id="late">Late</h2>)")},
         {"OEBPS/style/book.css", "body { color: #333 }"},
         {"OEBPS/images/leaf.png", std::string("\x89PNG\r\n\x1a\n", 8)},
     };
@@ -128,7 +130,8 @@ Entries Without(Entries e, const std::string& name) {
 std::set<std::string> FilesBelow(const fs::path& dir) {
     std::set<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() || e.is_symlink()) out.insert(fs::relative(e.path(), dir).generic_string());
+        if (e.is_regular_file() || e.is_symlink())
+            out.insert(fs::relative(e.path(), dir).generic_string());
     return out;
 }
 
@@ -143,7 +146,8 @@ std::string Labels(const std::vector<ContentsEntry>& level) {
 
 int Depth(const std::vector<ContentsEntry>& level) {
     int d = 0;
-    for (const ContentsEntry& e : level) d = std::max(d, 1 + Depth(e.Children));
+    for (const ContentsEntry& e : level)
+        d = std::max(d, 1 + Depth(e.Children));
     return d;
 }
 
@@ -185,10 +189,10 @@ TEST_F(Import, EpubBecomesPagesWithMetadataOrderContentsAndTitles) {
     EXPECT_EQ(book.Author, "Ann Gardener, Bob Digger");
     EXPECT_EQ(book.Language, "en-GB");
     // The package files stay out; pages, the style and the picture are written byte for byte.
-    EXPECT_EQ(FilesBelow(pages_),
-              (std::set<std::string>{"OEBPS/images/leaf.png", "OEBPS/nav.xhtml",
-                                     "OEBPS/style/book.css", "OEBPS/text/ch1.xhtml",
-                                     "OEBPS/text/ch2.xhtml", "OEBPS/toc.ncx"}));
+    EXPECT_EQ(
+        FilesBelow(pages_),
+        (std::set<std::string>{"OEBPS/images/leaf.png", "OEBPS/nav.xhtml", "OEBPS/style/book.css",
+                               "OEBPS/text/ch1.xhtml", "OEBPS/text/ch2.xhtml", "OEBPS/toc.ncx"}));
     EXPECT_EQ(ReadAll(pages_ / "OEBPS/images/leaf.png"), std::string("\x89PNG\r\n\x1a\n", 8));
     // The spine order, not the name order.
     EXPECT_EQ(book.PageOrder,
@@ -205,12 +209,14 @@ TEST_F(Import, EpubBecomesPagesWithMetadataOrderContentsAndTitles) {
     EXPECT_EQ(book.PageTitles["OEBPS/nav.xhtml"], "Nav");
 
     const std::string page = bv::import::ContentsPage(book, "index.html");
-    EXPECT_NE(page.find(R"(<a href="OEBPS/text/ch2.xhtml#late">Late sowing</a>)"), std::string::npos)
+    EXPECT_NE(page.find(R"(<a href="OEBPS/text/ch2.xhtml#late">Late sowing</a>)"),
+              std::string::npos)
         << page;
     EXPECT_NE(page.find("<title>The Garden &amp; Kitchen</title>"), std::string::npos);
     // From a page in a subfolder the links climb out of it first.
-    EXPECT_NE(bv::import::ContentsPage(book, "sub/toc.html").find(R"(href="../OEBPS/text/ch1.xhtml")"),
-              std::string::npos);
+    EXPECT_NE(
+        bv::import::ContentsPage(book, "sub/toc.html").find(R"(href="../OEBPS/text/ch1.xhtml")"),
+        std::string::npos);
 }
 
 // Files that are not the best of their kind but still make a book: what the
@@ -236,21 +242,24 @@ TEST_F(Import, EpubFallbacks) {
         {"a broken navigation document: the NCX is used",
          With(good, "OEBPS/nav.xhtml", "<html><body><nav><ol><li><a href='x'>unclosed"),
          [](const ImportedBook& b) {
-             EXPECT_EQ(Labels(b.Contents),
-                       "From the NCX: sowing -> OEBPS/text/ch2.xhtml [Late sowing -> "
-                       "OEBPS/text/ch2.xhtml#late] | From the NCX: harvest -> OEBPS/text/ch1.xhtml");
+             EXPECT_EQ(
+                 Labels(b.Contents),
+                 "From the NCX: sowing -> OEBPS/text/ch2.xhtml [Late sowing -> "
+                 "OEBPS/text/ch2.xhtml#late] | From the NCX: harvest -> OEBPS/text/ch1.xhtml");
          }},
         {"neither navigation document nor NCX: the reading order with the pages' titles",
          Without(Without(good, "OEBPS/nav.xhtml"), "OEBPS/toc.ncx"),
          [](const ImportedBook& b) {
-             EXPECT_EQ(Labels(b.Contents), "ch2 -> OEBPS/text/ch2.xhtml | ch1 -> OEBPS/text/ch1.xhtml");
+             EXPECT_EQ(Labels(b.Contents),
+                       "ch2 -> OEBPS/text/ch2.xhtml | ch1 -> OEBPS/text/ch1.xhtml");
              EXPECT_FALSE(b.Warnings.empty());
          }},
         {"contents that link to missing pages, to themselves and outside the book",
-         With(good, "OEBPS/nav.xhtml",
-              Nav(R"(<li><a href="nav.xhtml">Myself</a><ol><li><a href="nav.xhtml#x">Myself again</a></li></ol></li>)"
-                  R"(<li><a href="gone.xhtml">Gone</a></li><li><a href="../../../etc/passwd">Out</a></li>)"
-                  R"x(<li><a href="javascript:alert(1)">Script</a></li>)x")),
+         With(
+             good, "OEBPS/nav.xhtml",
+             Nav(R"(<li><a href="nav.xhtml">Myself</a><ol><li><a href="nav.xhtml#x">Myself again</a></li></ol></li>)"
+                 R"(<li><a href="gone.xhtml">Gone</a></li><li><a href="../../../etc/passwd">Out</a></li>)"
+                 R"x(<li><a href="javascript:alert(1)">Script</a></li>)x")),
          [](const ImportedBook& b) {
              EXPECT_EQ(Labels(b.Contents),
                        "Myself -> OEBPS/nav.xhtml [Myself again -> OEBPS/nav.xhtml#x] | Gone -> "
@@ -258,9 +267,7 @@ TEST_F(Import, EpubFallbacks) {
          }},
         {"contents nested 60 levels deep stop at the depth bound",
          With(good, "OEBPS/nav.xhtml", Nav(deep)),
-         [](const ImportedBook& b) {
-             EXPECT_EQ(Depth(b.Contents), Limits{}.MaxContentsDepth);
-         }},
+         [](const ImportedBook& b) { EXPECT_EQ(Depth(b.Contents), Limits{}.MaxContentsDepth); }},
         {"an external entity in the package is not read",
          With(good, "OEBPS/content.opf",
               Opf("<dc:title>Title &xxe; end</dc:title>", kManifest,
@@ -271,11 +278,16 @@ TEST_F(Import, EpubFallbacks) {
              EXPECT_EQ(b.PageOrder, std::vector<std::string>{"OEBPS/text/ch1.xhtml"});
          }},
         {"a file name with a blank, percent-escaped in the package and the contents",
-         With(With(With(good, "OEBPS/text/my chapter.xhtml", Page("Mine", "<p>x</p>")), "OEBPS/content.opf",
-                   Opf("", std::string(kManifest) +
-                               R"(<item id="m" href="text/my%20chapter.xhtml" media-type="application/xhtml+xml"/>)",
-                       R"(<spine><itemref idref="m"/></spine>)")),
-              "OEBPS/nav.xhtml", Nav(R"(<li><a href="text/my%20chapter.xhtml#top">My chapter</a></li>)")),
+         With(
+             With(
+                 With(good, "OEBPS/text/my chapter.xhtml", Page("Mine", "<p>x</p>")),
+                 "OEBPS/content.opf",
+                 Opf("",
+                     std::string(kManifest) +
+                         R"(<item id="m" href="text/my%20chapter.xhtml" media-type="application/xhtml+xml"/>)",
+                     R"(<spine><itemref idref="m"/></spine>)")),
+             "OEBPS/nav.xhtml",
+             Nav(R"(<li><a href="text/my%20chapter.xhtml#top">My chapter</a></li>)")),
          [](const ImportedBook& b) {
              EXPECT_EQ(b.PageOrder, std::vector<std::string>{"OEBPS/text/my chapter.xhtml"});
              EXPECT_EQ(Labels(b.Contents), "My chapter -> OEBPS/text/my chapter.xhtml#top");
@@ -327,42 +339,70 @@ TEST_F(Import, HostileEpubIsRefusedAndWritesNothingOutside) {
     std::string laughs = "<!DOCTYPE package [<!ENTITY a \"lollollollollol\">";
     for (char c = 'b'; c <= 'j'; ++c) {
         laughs += std::string("<!ENTITY ") + c + " \"";
-        for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+        for (int i = 0; i < 10; ++i)
+            laughs += std::string("&") + static_cast<char>(c - 1) + ";";
         laughs += "\">";
     }
     laughs += "]>";
     const std::vector<Case> cases = {
-        {"an entry climbing out with ..", With(good, "OEBPS/../../escaped.html", "x"), "\"..\" component", {}},
-        {"an entry climbing out with .. and backslashes", With(good, "OEBPS\\..\\..\\escaped.html", "x"),
-         "\"..\" component", {}},
+        {"an entry climbing out with ..",
+         With(good, "OEBPS/../../escaped.html", "x"),
+         "\"..\" component",
+         {}},
+        {"an entry climbing out with .. and backslashes",
+         With(good, "OEBPS\\..\\..\\escaped.html", "x"),
+         "\"..\" component",
+         {}},
         {"an absolute entry name", With(good, "/tmp/absolute-entry.html", "x"), "is absolute", {}},
         {"a drive letter", With(good, "C:/evil.html", "x"), "drive letter", {}},
-        {"a control character in a name", With(good, "OEBPS/a\nb.html", "x"), "control character", {}},
-        {"a file where a folder is needed", With(good, "OEBPS/text", "I am a file"), "OEBPS/text", {}},
-        {"no container.xml", Without(good, "META-INF/container.xml"), "no META-INF/container.xml", {}},
+        {"a control character in a name",
+         With(good, "OEBPS/a\nb.html", "x"),
+         "control character",
+         {}},
+        {"a file where a folder is needed",
+         With(good, "OEBPS/text", "I am a file"),
+         "OEBPS/text",
+         {}},
+        {"no container.xml",
+         Without(good, "META-INF/container.xml"),
+         "no META-INF/container.xml",
+         {}},
         {"container.xml naming a package outside",
-         With(good, "META-INF/container.xml",
-              R"(<container><rootfiles><rootfile full-path="../content.opf"/></rootfiles></container>)"),
-         "no usable package document", {}},
+         With(
+             good, "META-INF/container.xml",
+             R"(<container><rootfiles><rootfile full-path="../content.opf"/></rootfiles></container>)"),
+         "no usable package document",
+         {}},
         {"container.xml naming a missing package",
-         With(good, "META-INF/container.xml",
-              R"(<container><rootfiles><rootfile full-path="OPS/none.opf"/></rootfiles></container>)"),
-         "OPS/none.opf is missing", {}},
-        {"broken XML in container.xml", With(good, "META-INF/container.xml", "<container><rootfiles>"),
-         "container.xml is not well-formed XML", {}},
-        {"broken XML in the package", With(good, "OEBPS/content.opf", "<package><metadata></package>"),
-         "content.opf is not well-formed XML", {}},
+         With(
+             good, "META-INF/container.xml",
+             R"(<container><rootfiles><rootfile full-path="OPS/none.opf"/></rootfiles></container>)"),
+         "OPS/none.opf is missing",
+         {}},
+        {"broken XML in container.xml",
+         With(good, "META-INF/container.xml", "<container><rootfiles>"),
+         "container.xml is not well-formed XML",
+         {}},
+        {"broken XML in the package",
+         With(good, "OEBPS/content.opf", "<package><metadata></package>"),
+         "content.opf is not well-formed XML",
+         {}},
         {"an entity expansion bomb in the package",
          With(good, "OEBPS/content.opf", Opf("<dc:title>&j;</dc:title>", kManifest, "", laughs)),
-         "not well-formed XML", {}},
-        {"a package that is something else", With(good, "OEBPS/content.opf", "<html/>"),
-         "is not a package document", {}},
+         "not well-formed XML",
+         {}},
+        {"a package that is something else",
+         With(good, "OEBPS/content.opf", "<html/>"),
+         "is not a package document",
+         {}},
         {"a manifest item outside the book",
          With(good, "OEBPS/content.opf",
               Opf("", R"(<item id="x" href="../../outside.html" media-type="text/html"/>)", "")),
-         "lists a file outside the book", {}},
-        {"a zip bomb: 8 MB of zeros in a few kilobytes", With(good, "OEBPS/zeros.html", std::string(8 << 20, '\0')),
-         "compression bomb", bombLimits},
+         "lists a file outside the book",
+         {}},
+        {"a zip bomb: 8 MB of zeros in a few kilobytes",
+         With(good, "OEBPS/zeros.html", std::string(8 << 20, '\0')), "compression bomb",
+         bombLimits},
         {"an entry over the size bound", With(good, "OEBPS/big.html", std::string(2 << 20, 'a')),
          "more than the limit", small},
         {"more entries than the bound", good, "more than 5 entries", fewEntries},
@@ -395,19 +435,22 @@ TEST_F(Import, FilesThatAreNeitherKindAreRefused) {
         {"text", "hello, world", "neither an EPUB book"},
         {"a zip header and nothing else", std::string("PK\x03\x04", 4) + std::string(40, 'x'),
          "not a readable zip file"},
-        {"a CHM header and nothing else", "ITSF" + std::string(60, '\0'), "not a readable CHM file"},
+        {"a CHM header and nothing else", "ITSF" + std::string(60, '\0'),
+         "not a readable CHM file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Write(dir_ / "in/file.bin", c.bytes);
         ImportedBook book;
         std::string error;
-        EXPECT_FALSE(bv::import::ImportFile((dir_ / "in/file.bin").string(), pages_, Limits{}, book, error));
+        EXPECT_FALSE(
+            bv::import::ImportFile((dir_ / "in/file.bin").string(), pages_, Limits{}, book, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
     ImportedBook book;
     std::string error;
-    EXPECT_FALSE(bv::import::ImportFile((dir_ / "in/none.epub").string(), pages_, Limits{}, book, error));
+    EXPECT_FALSE(
+        bv::import::ImportFile((dir_ / "in/none.epub").string(), pages_, Limits{}, book, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
@@ -422,15 +465,18 @@ std::string Item(const std::string& name, const std::string& local, const std::s
            R"("><param name="Local" value=")" + local + R"(">)" + more + "</OBJECT>\n";
 }
 
-bool HaveChmcmd() { return std::system("command -v chmcmd >/dev/null 2>&1") == 0; }
+bool HaveChmcmd() {
+    return std::system("command -v chmcmd >/dev/null 2>&1") == 0;
+}
 
 // Compiles a help project in dir with chmcmd: files (name -> bytes), the
 // contents and index lists; returns the .chm path or "" on failure.
 fs::path CompileChm(const fs::path& dir, const Entries& files, const std::string& hhc,
                     const std::string& hhk, const std::string& title) {
-    std::string project = "[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nIndex file=index.hhk\n"
-                          "Default topic=start.htm\nTitle=" + title +
-                          "\nLanguage=0x407 German (Germany)\n\n[FILES]\n";
+    std::string project =
+        "[OPTIONS]\nCompiled file=help.chm\nContents file=toc.hhc\nIndex file=index.hhk\n"
+        "Default topic=start.htm\nTitle=" +
+        title + "\nLanguage=0x407 German (Germany)\n\n[FILES]\n";
     for (const auto& [name, bytes] : files) {
         Write(dir / name, bytes);
         project += name + "\n";
@@ -438,30 +484,39 @@ fs::path CompileChm(const fs::path& dir, const Entries& files, const std::string
     Write(dir / "toc.hhc", hhc);
     Write(dir / "index.hhk", hhk);
     Write(dir / "help.hhp", project);
-    const std::string cmd = "cd '" + dir.string() + "' && chmcmd --no-html-scan help.hhp >chmcmd.log 2>&1";
+    const std::string cmd =
+        "cd '" + dir.string() + "' && chmcmd --no-html-scan help.hhp >chmcmd.log 2>&1";
     if (std::system(cmd.c_str()) != 0 || !fs::exists(dir / "help.chm")) return {};
     return dir / "help.chm";
 }
 
 Entries ChmFiles() {
     return {
-        {"start.htm", "<html><head><title>Welcome page</title></head><body><h1>Welcome</h1><p>Tomatoes.</p></body></html>"},
-        {"topics/water.htm", "<html><head><title>Watering</title></head><body><p>Water the zucchini daily.</p></body></html>"},
-        {"topics/soil.htm", "<html><head><title>Soil &amp; compost</title></head><body><p>Compost heap.</p></body></html>"},
-        {"topics/orphan.htm", "<html><head><title>Not in the contents</title></head><body><p>Lonely.</p></body></html>"},
+        {"start.htm",
+         "<html><head><title>Welcome "
+         "page</title></head><body><h1>Welcome</h1><p>Tomatoes.</p></body></html>"},
+        {"topics/water.htm",
+         "<html><head><title>Watering</title></head><body><p>Water the zucchini "
+         "daily.</p></body></html>"},
+        {"topics/soil.htm",
+         "<html><head><title>Soil &amp; compost</title></head><body><p>Compost "
+         "heap.</p></body></html>"},
+        {"topics/orphan.htm",
+         "<html><head><title>Not in the contents</title></head><body><p>Lonely.</p></body></html>"},
         {"img/leaf.gif", "GIF89a"},
     };
 }
 
 TEST_F(Import, ChmBecomesPagesWithContentsKeywordsAndOrder) {
-    if (!HaveChmcmd()) GTEST_SKIP() << "chmcmd (Debian package fp-utils) is not installed; no CHM file can be made";
+    if (!HaveChmcmd())
+        GTEST_SKIP()
+            << "chmcmd (Debian package fp-utils) is not installed; no CHM file can be made";
     const std::string hhc = Sitemap(
-        Item("Welcome", "start.htm") +
-        "<UL>" + Item("Soil and compost", "topics/soil.htm") + Item("Watering", "topics\\water.htm#daily") +
-        "</UL>" + Item("A heading without page", ""));
+        Item("Welcome", "start.htm") + "<UL>" + Item("Soil and compost", "topics/soil.htm") +
+        Item("Watering", "topics\\water.htm#daily") + "</UL>" + Item("A heading without page", ""));
     const std::string hhk = Sitemap(
-        Item("zucchini", "topics/water.htm") + Item("vegetables", "topics/water.htm",
-                                                     R"(<param name="Local" value="start.htm">)") +
+        Item("zucchini", "topics/water.htm") +
+        Item("vegetables", "topics/water.htm", R"(<param name="Local" value="start.htm">)") +
         Item("compost heap", "topics/soil.htm") + Item("unknown page", "nowhere.htm"));
     const fs::path chm = CompileChm(dir_ / "in/project", ChmFiles(), hhc, hhk, "Garden Help");
     ASSERT_FALSE(chm.empty()) << ReadAll(dir_ / "in/project/chmcmd.log");
@@ -472,7 +527,8 @@ TEST_F(Import, ChmBecomesPagesWithContentsKeywordsAndOrder) {
     EXPECT_EQ(book.Title, "Garden Help");
     EXPECT_EQ(book.Language, "de-DE");
     EXPECT_EQ(book.StartPage, "start.htm");
-    for (const char* f : {"start.htm", "topics/water.htm", "topics/soil.htm", "topics/orphan.htm", "img/leaf.gif"})
+    for (const char* f :
+         {"start.htm", "topics/water.htm", "topics/soil.htm", "topics/orphan.htm", "img/leaf.gif"})
         EXPECT_TRUE(FilesBelow(pages_).count(f)) << f;
     EXPECT_FALSE(FilesBelow(pages_).count("toc.hhc"));
     EXPECT_EQ(Labels(book.Contents),
@@ -483,18 +539,23 @@ TEST_F(Import, ChmBecomesPagesWithContentsKeywordsAndOrder) {
               (std::vector<std::string>{"start.htm", "topics/soil.htm", "topics/water.htm"}));
     EXPECT_EQ(book.PageTitles["topics/soil.htm"], "Soil and compost");
     EXPECT_EQ(book.PageTitles["topics/orphan.htm"], "Not in the contents");
-    EXPECT_EQ(book.PageKeywords["topics/water.htm"], (std::vector<std::string>{"zucchini", "vegetables"}));
+    EXPECT_EQ(book.PageKeywords["topics/water.htm"],
+              (std::vector<std::string>{"zucchini", "vegetables"}));
     EXPECT_EQ(book.PageKeywords["start.htm"], std::vector<std::string>{"vegetables"});
     EXPECT_EQ(book.PageKeywords["topics/soil.htm"], std::vector<std::string>{"compost heap"});
 }
 
 TEST_F(Import, ChmContentsLoopsAndDepthAreBounded) {
-    if (!HaveChmcmd()) GTEST_SKIP() << "chmcmd (Debian package fp-utils) is not installed; no CHM file can be made";
+    if (!HaveChmcmd())
+        GTEST_SKIP()
+            << "chmcmd (Debian package fp-utils) is not installed; no CHM file can be made";
     // Entries that point at the contents file itself, out of the file, and a
     // nesting far past the bound.
     std::string deep;
-    for (int i = 0; i < 50; ++i) deep += Item("level " + std::to_string(i), "start.htm") + "<UL>";
-    for (int i = 0; i < 50; ++i) deep += "</UL>";
+    for (int i = 0; i < 50; ++i)
+        deep += Item("level " + std::to_string(i), "start.htm") + "<UL>";
+    for (int i = 0; i < 50; ++i)
+        deep += "</UL>";
     const std::string hhc = Sitemap(Item("Self", "toc.hhc") + Item("Up", "../../etc/passwd") +
                                     Item("Other file", "other.chm::/x.htm") + deep);
     const fs::path chm = CompileChm(dir_ / "in/project", ChmFiles(), hhc, Sitemap(""), "Loops");
@@ -519,14 +580,17 @@ TEST_F(Import, ChmContentsLoopsAndDepthAreBounded) {
 }
 
 TEST_F(Import, DamagedChmIsRefused) {
-    if (!HaveChmcmd()) GTEST_SKIP() << "chmcmd (Debian package fp-utils) is not installed; no CHM file can be made";
+    if (!HaveChmcmd())
+        GTEST_SKIP()
+            << "chmcmd (Debian package fp-utils) is not installed; no CHM file can be made";
     Entries files = ChmFiles();
     // Enough text that the file's compressed section is large.
     std::string text;
-    for (int i = 0; i < 4000; ++i) text += "<p>Paragraph " + std::to_string(i * 7919 % 10007) + " of the long page.</p>\n";
+    for (int i = 0; i < 4000; ++i)
+        text += "<p>Paragraph " + std::to_string(i * 7919 % 10007) + " of the long page.</p>\n";
     files.emplace_back("topics/long.htm", "<html><body>" + text + "</body></html>");
-    const fs::path chm = CompileChm(dir_ / "in/project", files, Sitemap(Item("Welcome", "start.htm")),
-                                    Sitemap(""), "Damaged");
+    const fs::path chm = CompileChm(dir_ / "in/project", files,
+                                    Sitemap(Item("Welcome", "start.htm")), Sitemap(""), "Damaged");
     ASSERT_FALSE(chm.empty());
     const std::string whole = ReadAll(chm);
     struct Case {
@@ -534,7 +598,8 @@ TEST_F(Import, DamagedChmIsRefused) {
         std::string bytes;
     };
     std::string flipped = whole;
-    for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 64; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+    for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 64; ++i)
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
     const std::vector<Case> cases = {
         {"cut in half", whole.substr(0, whole.size() / 2)},
         {"cut after the headers", whole.substr(0, 0x200)},
