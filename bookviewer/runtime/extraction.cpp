@@ -585,6 +585,14 @@ bool PageWriter::WaitForFile(const std::string& path) {
     const std::size_t cut = p.find_first_of("#?");
     if (cut != std::string::npos) p.resize(cut);
     if (p.size() <= folder_.size() || p.compare(0, folder_.size(), folder_) != 0) return true;
+    {
+        // Once every page is settled nothing is waited for or read.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (settled_ == state_.size()) {
+            const auto it = byName_.find(SafeRelativeName(p.substr(folder_.size())));
+            return it == byName_.end() || state_[it->second] == Done;
+        }
+    }
     // The page, then the files it loads to show itself (and theirs, two levels).
     std::vector<std::string> wanted = {p.substr(folder_.size())};
     bool ok = true;

@@ -989,11 +989,10 @@ class Flows:
         d.screenshot("private-folder-notice")
         click(d, find(dialogs[0], "push button", "OK"))
         self.frame = self.prog.wait_window(TITLE)
-        wait_heading(d, self.app, "The fox book")
+        self.wait_loaded()  # the home page, or the page the viewer remembered
         expect(os.path.exists(os.path.join(tmp, private[0], f"{BOOK_NAME}-{instance_key(INSTANCE_NAME)}",
                                            "index.html")),
                "the pages are not in the private folder")
-        self.wait_loaded()
         shot_window(d, self.frame, "private-folder-book")
         choose_menu(d, self.app, "File", "Exit")
         code = self.prog.wait_exit(20)
