@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-180}"
 targets=(tokenizer_split_fuzz profile_fuzz spintax_fuzz synonyms_page_fuzz archive_load_fuzz
-         codec_decode_fuzz fuzz_script_parse fuzz_script_expression fuzz_script_program fuzz_script_expand)
+         codec_decode_fuzz booktext_fuzz fuzz_script_parse fuzz_script_expression fuzz_script_program
+         fuzz_script_expand)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
       -DVM_FUZZ=ON -DVM_GUI=OFF -DVM_TESTS=OFF -DVM_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]}"
