@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "common/text.h"
@@ -316,8 +317,25 @@ double Jaccard(const std::vector<std::uint64_t>& a, const std::vector<std::uint6
     return static_cast<double>(common) / static_cast<double>(uni);
 }
 
+namespace {
+// A 64-bit hash of a long text taken eight bytes at a time (a byte-wise hash
+// costs as much as the rest of the figures on variants of a long article).
+std::uint64_t WideHash(std::string_view s) {
+    std::uint64_t h = 0x243F6A8885A308D3ULL ^ (s.size() * 0x9E3779B97F4A7C15ULL);
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ Mix(w)) * 0x9E3779B97F4A7C15ULL;
+    }
+    std::uint64_t tail = 0;
+    if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
+    return Mix(h ^ Mix(tail ^ 0xA5A5A5A5A5A5A5A5ULL));
+}
+}  // namespace
+
 TextPrint Fingerprint(std::string_view text) {
-    return TextPrint{Fnv1a(text), Mix(std::hash<std::string_view>{}(text) ^ 0x5EEDULL)};
+    return TextPrint{WideHash(text), Mix(std::hash<std::string_view>{}(text) ^ 0x5EEDULL)};
 }
 
 std::string BatchStats::Text() const {
