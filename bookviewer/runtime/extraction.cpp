@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -546,6 +547,12 @@ void PageWriter::Start() {
 }
 
 void PageWriter::Run() {
+    // The window comes up meanwhile: it gets the processor first. A page
+    // someone waits for is still written at once (nothing else runs then).
+    const id_t self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
         std::size_t pick = state_.size();
