@@ -68,6 +68,9 @@ void frmSuggestions::ClearLists() {
         indexedRows_[l] = 0;
     }
     lblItem.caption = "-1";
+    // A new pass: no failure of the last one is shown any more.
+    failedLookups_ = 0;
+    lblMessage.caption = "Enter some alternatives for the word:";
     Changed();
 }
 
@@ -156,11 +159,27 @@ void frmSuggestions::AddItems(const std::string& sWord, int iList) {
             const std::string result = lookup_.LookupThesaurus(sWord, "", iList, rowNumber);
             // The lookup let events run; the row may be gone when the lists were emptied.
             if (manual && rowNumber <= list.Count()) list.Item(rowNumber).SetSubItem(1, result);
+            // Why nothing came (the thesaurus could not be reached, ...) shows
+            // above the box, instead of a message for every word of the pass.
+            if (result.empty() && ShowLookupProblem(sWord) && ++failedLookups_ > 1) {
+                lblMessage.caption = "The thesaurus lookups of " + std::to_string(failedLookups_) +
+                                     " words failed (the last, \"" + sWord +
+                                     "\"): " + lookup_.LastFailure();
+                Changed();
+            }
         }
         if (found && rowNumber <= list.Count()) list.Item(rowNumber).bold = true;
     }
     lblTotal.caption = "Working with " + std::to_string(list.Count()) + " Words";
     Changed();
+}
+
+bool frmSuggestions::ShowLookupProblem(const std::string& word) {
+    const std::string& reason = lookup_.LastFailure();
+    if (reason.empty() || engine_.bCancelled) return false;
+    lblMessage.caption = "The thesaurus lookup of \"" + word + "\" failed: " + reason;
+    Changed();
+    return true;
 }
 
 void frmSuggestions::lstSuggestions_ItemClick(int index, int row) {
@@ -276,11 +295,18 @@ void frmSuggestions::lblOpenSite_Click() {
     if (item > 0 && list >= 0 && list <= 1 && item <= lstSuggestions[list].Count()) {
         const std::string word = lstSuggestions[list].Item(item).text;
         const std::string result = lookup_.LookupThesaurus(word, "", list, item);
-        if (result.empty() && services_.Has<platform::MessageService>())
+        const bool failed = result.empty() && ShowLookupProblem(word);
+        // Meanings shown in the confirm window are something found, even when
+        // none of them is stored without review (offline: a word read as two
+        // parts of speech in the article).
+        if (result.empty() && (failed || lookup_.AllEntries().empty()) &&
+            services_.Has<platform::MessageService>())
             services_.Get<platform::MessageService>().Show(platform::Message{
                 engine::kAppTitle,
-                "Could not think of an alternative. You will have to type one yourself.",
-                platform::Buttons::Ok, platform::Icon::None, 1});
+                failed ? lblMessage.caption + "\r\nYou will have to type the alternatives yourself."
+                       : "Could not think of an alternative. You will have to type one yourself.",
+                platform::Buttons::Ok, failed ? platform::Icon::Exclamation : platform::Icon::None,
+                1});
     }
     enabled = true;
     Changed();

@@ -69,6 +69,9 @@ class frmSuggestions {
 
     // "Get Suggenstion": asks the thesaurus again for the selected word.
     void lblOpenSite_Click();
+    // Shows in lblMessage why the last lookup of word failed (the thesaurus
+    // could not be reached, ...); false, and nothing shown, when it did not fail.
+    bool ShowLookupProblem(const std::string& word);
     // The image beside "Get Suggenstion" forwards to lblOpenSite_Click.
     void imglblOpenSite_Click();
     // Ok: saves, then closes (stays open when a word file could not be written).
@@ -146,6 +149,7 @@ class frmSuggestions {
     std::function<void()> onChanged;  // the view re-reads the model when called
 
   private:
+    int failedLookups_ = 0;  // lookups of the current token pass that failed
     void Changed() {
         if (onChanged) onChanged();
     }

@@ -240,6 +240,11 @@ OfflineChoice OfflineSenseChooser::ChooseWithoutPartOfSpeech(const SentenceWords
     return c;
 }
 
+PartOfSpeech OfflineSenseChooser::PartOfSpeechAt(const SentenceWords& sentence) {
+    if (sources_.wordNetFolder.empty() || !lexicon_.Open()) return PartOfSpeech::Unknown;
+    return tagger_.Tag(sentence);
+}
+
 OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
     OfflineChoice c;
     if (sentence.index >= sentence.words.size() ||

@@ -64,6 +64,9 @@ class OfflineSenseChooser {
 
     // The choice for sentence.words[sentence.index] (word as written in the article).
     OfflineChoice Choose(const SentenceWords& sentence);
+    // The part of speech of sentence.words[sentence.index] there (Unknown for a
+    // language without word lists).
+    PartOfSpeech PartOfSpeechAt(const SentenceWords& sentence);
     // Why the thesaurus could not be read ("" when it could).
     const std::string& Error() const { return thesaurus_.Error(); }
     // The sources in use.

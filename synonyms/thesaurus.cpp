@@ -92,6 +92,19 @@ OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNu
     }
     OfflineChoice choice = chooser_->Choose(sentence);
     if (!chooser_->Error().empty()) lastError_ = chooser_->Error();
+    if (choice.partOfSpeech != PartOfSpeech::Unknown && !choice.automatic.empty()) {
+        // One word file serves every place of the word: alternatives are
+        // stored without review only when every sentence reads the word as the
+        // same part of speech ("study" as a verb here and a noun there is left
+        // to the confirm window).
+        bool clear = true;
+        for (const auto* list : {&engine_.sTitleWords, &engine_.sContentWords})
+            for (std::size_t i = 0; clear && i < list->size(); ++i)
+                if (text::EqualsNoCase((*list)[i], word) &&
+                    chooser_->PartOfSpeechAt(SentenceAround(*list, i)) != choice.partOfSpeech)
+                    clear = false;
+        if (!clear) choice.automatic.clear();
+    }
     return choice;
 }
 

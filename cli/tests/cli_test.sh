@@ -130,6 +130,12 @@ if [ -f /usr/share/mythes/th_en_US_v2.idx ] && [ -f /usr/share/wordnet/index.nou
   status "lookup --store of a word too short" 2 "not a word that can have alternatives" -- "$cli" --app-dir "$fresh" lookup --store lit
   status "lookup --store of an ignored word" 2 "not a word that can have alternatives" -- "$cli" --app-dir "$fresh" --ignore glad lookup --store glad
   status "lookup --language unknown" 2 "mythes-xx" -- "$cli" --app-dir "$fresh" --language xx lookup happy
+  # One word file serves every place: a word read as a verb here and a noun there gets
+  # nothing without review; alone in its sentence it gets its verb alternatives.
+  both="$("$cli" --app-dir "$fresh" words fill --contents "They study the garden. The study of the garden helps." --dry-run)"
+  case "$both" in *$'study\t\n'*) ;; *) echo "FAIL: study as verb and noun: $both"; fails=$((fails + 1));; esac
+  one="$("$cli" --app-dir "$fresh" words fill --contents "They study the garden." --dry-run)"
+  case "$one" in *$'study\t'?*) ;; *) echo "FAIL: study as a verb: $one"; fails=$((fails + 1));; esac
   # Parts of a hyphenated word get nothing, wherever else the word stands.
   hy="$("$cli" --app-dir "$fresh" words fill --contents "Solve real-world problems. Real people care." --dry-run)"
   case "$hy" in *"left out as parts of hyphenated words: real, world"*) ;;

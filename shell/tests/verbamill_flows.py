@@ -1,8 +1,9 @@
 """Verbamill used as a person uses it: the splash and main window, the
 suggestions window with both tabs, typed alternatives, the Manual box, a
 thesaurus lookup with its confirm window and a spintax import, the verify
-page, ReGenerate, Save Cont., Go Back, Cancel on a second pass, Help, and
-closing the program.
+page, ReGenerate, Save Cont., Go Back, Cancel on a second pass, Help,
+closing the program, and a second run whose online thesaurus cannot be
+reached.
 
 The program runs on a private desktop (tests/gui/guitest.py) and is driven
 only from outside: controls are found in the accessibility tree, pressed
@@ -351,6 +352,51 @@ class Flow:
         expect(status == 0, f"exit status {status}")
         expect(d.mapped_windows(self.p.pid) == [], "windows left after closing")
 
+    def unreachable_thesaurus(self):
+        """An online thesaurus that cannot be reached (nothing listens on the
+        port): the pass runs on, the suggestions window says why above the
+        box, and Get Suggestion's message gives the reason."""
+        d = self.d
+        app = os.path.join(self.work, "app-unreachable")
+        shutil.copytree(os.path.join(self.args.source, "sample", "app"), app)
+        for word in ("patience", "harvest"):
+            os.remove(os.path.join(app, "data", word + ".dat"))
+        ini = os.path.join(app, "SETTINGS.INI")
+        with open(ini, encoding="utf-8") as f:
+            settings = f.read()
+        with open(ini, "w", encoding="utf-8") as f:
+            f.write(settings.replace("[URL]\n", "[URL]\nThesaurusUrl=http://127.0.0.1:9/search?q=\n"))
+        self.p = d.start([self.args.verbamill, "--app-dir", app,
+                          "--article", os.path.join(app, "article.txt")], name="verbamill-net")
+        find(self.p.app(), "push button", "Next", timeout=30)
+        w = self.main()
+        press(d, find(w, "push button", "Next"))
+        asked = self.finish_pass()
+        expect(asked == [], f"confirm windows without a thesaurus: {asked}")
+        s = self.suggestions()
+        status = find(s, "label", lambda n: " failed" in (n or ""))
+        said = " ".join(text(status).split())
+        # Every word without a word file was asked for and failed; the last one is named.
+        expect(re.search(r'The thesaurus lookups of \d+ words failed \(the last, "\w+"\): '
+                         r"Failed to connect", said), f"the window says {said!r}")
+        d.screenshot("suggestions-lookup-failed")
+        d.window_shot(self.p.pid, SUGGESTIONS, "suggestions-lookup-failed")
+        table = find(s, "table", "Contents words")
+        rows = [r[0] for r in table_rows(table)]
+        click_cell(d, table, rows.index("harvest"))
+        find(s, "label", "harvest")
+        press(d, find(s, "push button", "Get Suggenstion"))
+        message = " ".join(self.answer("", "OK").split())
+        expect('The thesaurus lookup of "harvest" failed:' in message and
+               "type the alternatives yourself" in message, f"Get Suggestion said {message!r}")
+        s = self.suggestions()
+        press(d, find(s, "push button", "Cancel"))
+        self.p.wait_unmapped(SUGGESTIONS)
+        w = self.main()
+        click(d, find(w, "label", "Enter an article Here"))
+        d.key("alt+F4")
+        expect(self.p.wait_exit(20) == 0, "exit status after the unreachable thesaurus")
+
     def run(self):
         with Desktop(self.args.artifacts, name="verbamill") as d:
             self.d = d
@@ -365,6 +411,8 @@ class Flow:
                 steps.run("ReGenerate, Save Cont., Go Back, Cancel a second pass",
                           self.verify_page)
             steps.run("Help and closing the program", self.help_and_close)
+            steps.run("an online thesaurus that cannot be reached: the reason shown",
+                      self.unreachable_thesaurus)
             if hasattr(self, "p"):
                 self.p.kill()
             err = self.p.stderr() if hasattr(self, "p") else ""

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "synonyms/curl_page_fetch.h"
 #include "synonyms_fixture.h"
 
 namespace vm::synonyms::testing {
@@ -279,6 +280,54 @@ TEST_F(Suggestions, GetSuggestionAsksAgainAndSaysWhenNothingIsFound) {
     form_->lstSuggestions_ItemClick(0, 1);
     form_->lblOpenSite_Click();
     EXPECT_EQ(Row(0, 1).SubItem(1), "title, heading");
+}
+
+TEST_F(Suggestions, AFailedLookupSaysWhy) {
+    // A thesaurus that cannot be reached (nothing listens on the port): the
+    // pass shows why above the box instead of a message for every word, and
+    // Get Suggestion's message names the reason. An unknown word (the
+    // server's "no such page") is no failure: the usual words are kept.
+    platform::Services services = fakes_.services;
+    synonyms::CurlPageFetchService curl;
+    services.Provide<platform::PageFetchService>(curl);
+    ThesaurusSettings settings;
+    settings.searchAddress = "http://127.0.0.1:1/search?q=";
+    frmSuggestions form(engine_, services, main_, settings);
+    form.chkDontPrompt.value = true;
+    engine_.SplitArticle("Title ", "zzzword ");
+    form.ClearLists();
+    for (const auto& t : engine_.sContentWords)
+        form.AddItems(t, 1);
+    EXPECT_NE(form.lblMessage.caption.find("The thesaurus lookup of \"zzzword\" failed: "),
+              std::string::npos)
+        << form.lblMessage.caption;
+    EXPECT_TRUE(fakes_.messages.shown.empty()) << "no message box during the pass";
+    form.lstSuggestions_ItemClick(1, 1);
+    EXPECT_EQ(form.lblMessage.caption, "Enter some alternatives for the word:");
+    form.lblOpenSite_Click();
+    ASSERT_EQ(fakes_.messages.shown.size(), 1u);
+    const std::string said = fakes_.messages.shown[0].text;
+    EXPECT_NE(said.find("\"zzzword\" failed: "), std::string::npos) << said;
+    EXPECT_GT(said.size(), std::string("The thesaurus lookup of \"zzzword\" failed: ").size() +
+                               std::string("\r\nYou will have to type the alternatives yourself.").size())
+        << "the reason itself is given: " << said;
+
+    // Several failures in one pass: counted, the last word named; a new pass starts afresh.
+    engine_.SplitArticle("Title ", "xxxword qqqword ");
+    form.ClearLists();
+    EXPECT_EQ(form.lblMessage.caption, "Enter some alternatives for the word:");
+    for (const auto& t : engine_.sContentWords)
+        form.AddItems(t, 1);
+    EXPECT_EQ(form.lblMessage.caption.rfind(
+                  "The thesaurus lookups of 2 words failed (the last, \"qqqword\"): ", 0),
+              0u)
+        << form.lblMessage.caption;
+
+    // The scripted server's "no such page" (404): nothing found, said as before.
+    fakes_.messages.shown.clear();
+    form_->chkDontPrompt.value = true;
+    Pass("Title ", "zzzword ");
+    EXPECT_EQ(form_->lblMessage.caption, "Enter some alternatives for the word:");
 }
 
 TEST_F(Suggestions, ClosingHidesAndEntersTheVerifyStage) {

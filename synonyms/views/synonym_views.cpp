@@ -1,5 +1,7 @@
 #include "synonyms/views/synonym_views.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -190,7 +192,13 @@ class SuggestionsFrame : public wxFrame {
         for (int i = 0; i < 2; ++i)
             lists_[i]->Sync();
         SetLabel(total_, m_.lblTotal.caption);
-        SetLabel(message_, m_.lblMessage.caption);
+        if (m_.lblMessage.caption != messageText_) {
+            // A long message (why a lookup failed) wraps to the width of the box below it.
+            messageText_ = m_.lblMessage.caption;
+            message_->SetLabel(W(messageText_));
+            message_->Wrap(std::max(240, alternatives_->GetSize().x));
+            picture1_->Layout();
+        }
         SetLabel(activeWord_, m_.lblActiveWord.caption);
         activeWord_->Show(m_.lblActiveWord.visible);
         if (U(alternatives_->GetValue()) != m_.txtSuggestions.text)
@@ -251,6 +259,7 @@ class SuggestionsFrame : public wxFrame {
     wxStaticText* selectHint_ = nullptr;
     wxStaticText* total_ = nullptr;
     wxStaticText* message_ = nullptr;
+    std::string messageText_;  // the model's text shown in message_ (wrapped there)
     wxStaticText* activeWord_ = nullptr;
     wxStaticText* sampleHint_ = nullptr;
     wxStaticText* word_ = nullptr;
