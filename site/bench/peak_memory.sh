@@ -38,7 +38,7 @@ for n in 1000 10000 32767; do
   run rss "$n" -- "$cli" rss "${common[@]}" --file "$work/out.xml" --url http://example.com/ \
     --chars 200 --count "$n"
 done
-for n in 1000 10000; do
+for n in 1000 10000 32767; do
   rm -rf "$work/out" && mkdir "$work/out"
   run site "$n" -- "$cli" site "${common[@]}" --output "$work/out" --pages "$n" --index --sitemap
 done
