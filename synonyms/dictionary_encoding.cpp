@@ -15,8 +15,12 @@ namespace {
 std::string ConverterName(std::string_view given) {
     std::string n = text::ToUpper(text::TrimSpaces(std::string(given)));
     if (n.empty() || n == "UTF-8" || n == "UTF8") return {};
-    // The spelling dictionaries write Windows code pages as "microsoft-cp1251".
-    if (n.rfind("MICROSOFT-", 0) == 0) n = n.substr(10);
+    // Some dictionaries put a maker's prefix before a code page number
+    // ("<maker>-cp1251"); the converter knows it as "CP1251".
+    if (std::size_t cp = n.find("-CP"); cp != std::string::npos && cp > 0 &&
+                                        cp + 3 < n.size() &&
+                                        n.find_first_not_of("0123456789", cp + 3) == std::string::npos)
+        n = n.substr(cp + 1);
     // "ISO8859-1" is spelled "ISO-8859-1" by the converter.
     if (n.rfind("ISO8859", 0) == 0) n = "ISO-8859" + n.substr(7);
     return n;

@@ -2,7 +2,7 @@
 // Text in a dictionary file's own encoding. The thesaurus and spelling
 // dictionary files name their encoding (the thesaurus on its first line, the
 // spelling dictionary in its affix file's SET line); most are UTF-8, some
-// are single-byte ("ISO8859-1", "KOI8-R", "microsoft-cp1251"). The program
+// are single-byte ("ISO8859-1", "KOI8-R", a code page with a maker's prefix). The program
 // works in UTF-8, so words go to a dictionary in its encoding and its
 // answers come back in UTF-8.
 

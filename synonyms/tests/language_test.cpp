@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/text.h"
+#include "synonyms/dictionary_encoding.h"
 #include "synonyms/offline_choice.h"
 #include "synonyms/offline_thesaurus.h"
 
@@ -99,6 +100,26 @@ TEST(OfflineThesaurus, SingleByteDataFileIsReadInItsEncoding) {
     OfflineThesaurus unknown(badIdx, bad);
     EXPECT_TRUE(unknown.Lookup("x").empty());
     EXPECT_NE(unknown.Error().find("unknown encoding"), std::string::npos) << unknown.Error();
+}
+
+TEST(DictionaryEncoding, NamesAsTheDictionariesWriteThem) {
+    // How encoding names appear on the first line of thesaurus files and in
+    // SET lines of affix files, and the converter name each one becomes.
+    const struct {
+        const char* given;
+        const char* name;
+    } cases[] = {
+        {"", ""},          {"UTF-8", ""},           {" utf8 ", ""},
+        {"ISO8859-1", "ISO-8859-1"}, {"iso8859-15", "ISO-8859-15"}, {"KOI8-R", "KOI8-R"},
+        {"maker-cp1251", "CP1251"},  {"CP1252", "CP1252"},
+    };
+    for (const auto& c : cases) {
+        DictionaryEncoding e(c.given);
+        EXPECT_EQ(e.Name(), c.name) << c.given;
+        EXPECT_TRUE(e.Known()) << c.given;
+    }
+    // A prefixed code page converts like the plain one.
+    EXPECT_EQ(DictionaryEncoding("maker-cp1251").FromDictionary("\xe4\xe0"), "\u0434\u0430");
 }
 
 // The system's thesaurus and spelling dictionary of a language, or a skip.
