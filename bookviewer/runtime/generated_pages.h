@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bookviewer/runtime/archive/project_context.h"
+#include "bookviewer/runtime/booktext/titles.h"
 #include "bookviewer/runtime/search.h"
 #include "bookviewer/runtime/temp_registry.h"
 
@@ -31,7 +32,7 @@ inline constexpr const char* kResourceSeparator = "-";    // between base and Re
 inline constexpr const char* kViewerName = "BookViewer";  // the text the resource block shows
 
 // The markup escape: & first, then <, > and ".
-std::string EscapeMarkup(std::string_view text);
+using booktext::EscapeMarkup;
 
 // A colour stored with red in the low byte, as six hex digits RRGGBB.
 std::string ColourText(int32_t rgb);

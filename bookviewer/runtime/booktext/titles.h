@@ -16,6 +16,10 @@ namespace bv::booktext {
 // without '&' and extra blanks comes back unchanged.
 std::string DecodeTitle(std::string_view raw);
 
+// Text made safe inside generated markup and attribute values: & first,
+// then <, > and " become character references.
+std::string EscapeMarkup(std::string_view text);
+
 // White space runs (Unicode spaces and the no-break space among them) made
 // one blank, none at the ends; bytes that are not UTF-8 are kept.
 std::string FoldBlanks(std::string_view text);

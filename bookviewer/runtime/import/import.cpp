@@ -4,34 +4,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "bookviewer/runtime/booktext/titles.h"
 #include "bookviewer/runtime/import/import_util.h"
 
 namespace bv::import {
 
-namespace {
+using booktext::EscapeMarkup;
 
-std::string Escape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+namespace {
 
 // A path under the page folder as a link from a page in folder from: "../"
 // for each level of from, and the bytes a URL cannot hold as they are escaped.
@@ -66,10 +46,10 @@ void WriteLevel(const std::vector<ContentsEntry>& level, const std::string& from
     for (const ContentsEntry& e : level) {
         out += indent + "<li>";
         if (e.Target.empty())
-            out += "<span>" + Escape(e.Label) + "</span>";
+            out += "<span>" + EscapeMarkup(e.Label) + "</span>";
         else
             out +=
-                "<a href=\"" + Escape(LinkFrom(from, e.Target)) + "\">" + Escape(e.Label) + "</a>";
+                "<a href=\"" + EscapeMarkup(LinkFrom(from, e.Target)) + "\">" + EscapeMarkup(e.Label) + "</a>";
         if (!e.Children.empty()) {
             out += "\n";
             WriteLevel(e.Children, from, depth + 1, out);
@@ -108,10 +88,10 @@ std::string ContentsPage(const ImportedBook& book, const std::string& pageName) 
     const std::string from = detail::FolderOf(pageName);
     const std::string title = book.Title.empty() ? std::string("Contents") : book.Title;
     std::string out = "<!DOCTYPE html>\n<html";
-    if (!book.Language.empty()) out += " lang=\"" + Escape(book.Language) + "\"";
-    out += ">\n<head><meta charset=\"utf-8\"><title>" + Escape(title) +
-           "</title></head>\n<body>\n<h1>" + Escape(title) + "</h1>\n";
-    if (!book.Author.empty()) out += "<p class=\"author\">" + Escape(book.Author) + "</p>\n";
+    if (!book.Language.empty()) out += " lang=\"" + EscapeMarkup(book.Language) + "\"";
+    out += ">\n<head><meta charset=\"utf-8\"><title>" + EscapeMarkup(title) +
+           "</title></head>\n<body>\n<h1>" + EscapeMarkup(title) + "</h1>\n";
+    if (!book.Author.empty()) out += "<p class=\"author\">" + EscapeMarkup(book.Author) + "</p>\n";
     out += "<h2>Contents</h2>\n";
     if (book.Contents.empty())
         out += "<p>This book has no table of contents.</p>\n";
