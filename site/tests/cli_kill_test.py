@@ -67,12 +67,17 @@ def timed(args):
     return time.monotonic() - start
 
 
+last_end = ""
+
+
 def kill_at(args, delay):
     """Starts the command and kills it after delay seconds (if still running);
     returns True when the kill came before the command ended."""
-    p = subprocess.Popen([cli] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    global last_end
+    p = subprocess.Popen([cli] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         p.wait(timeout=delay)
+        last_end = "exit code %d: %s" % (p.returncode, p.stderr.read().decode(errors="replace").strip())
         return False
     except subprocess.TimeoutExpired:
         p.send_signal(signal.SIGKILL)
@@ -118,6 +123,8 @@ try:
             fail("site trial %d (kill after %.2f s): files %s" % (trial, delay, sorted(set(now) ^ set(old_files))))
         kinds = set()
         for name, data in now.items():
+            if old_files.get(name) == new_files.get(name) == data:
+                continue  # the same in both builds: says nothing of which one it is
             if data == old_files.get(name):
                 kinds.add("old")
             elif data == new_files.get(name):
@@ -127,7 +134,7 @@ try:
                      % (trial, delay, name))
         mixed += kinds == {"old", "new"}
         if not killed and kinds != {"new"}:
-            fail("site trial %d: a run that ended left old pages" % trial)
+            fail("site trial %d: a run that ended (%s) left old pages" % (trial, last_end))
         # A build of nothing finishes a build killed while renaming its files:
         # then the site is wholly old or wholly new.
         run(["site"] + common + ["--output", site, "--pages", "0", "--no-index", "--no-sitemap"])
