@@ -242,7 +242,7 @@ TEST_F(EngineTest, CompactTokensAreTheSplittersTokens) {
         "",
         "quick",
         "The quick brown fox.\r\nJumps over\rthe lazy dog\r\n\r\n",
-        "\xE2\x80\x9Cquick\xE2\x80\x9D \xE2\x80\x98brown\xE2\x80\x99 \xE2\x80\xA6 \xE2\x82\xAC lazy",
+        "\xE2\x80\x9Cquick\xE2\x80\x9D \xE2\x80\x98" "brown\xE2\x80\x99 \xE2\x80\xA6 \xE2\x82\xAC lazy",
         "a\tb*c (quick)[brown]{lazy}<x>+y_z/w!v?u:t;s\"r|q-p'o,n.",
         "\r",
         "quick\r",
