@@ -97,8 +97,8 @@ def main():
     a = ap.parse_args()
     work = tempfile.mkdtemp(prefix="bv-first-page.")
     books = {}
-    for spec in a.viewer:
-        name, path = spec.split("=", 1)
+    for choice in a.viewer:
+        name, path = choice.split("=", 1)
         for pages in (1, a.pages):
             books[(name, pages)] = make_book(a.bookpack, path,
                                              os.path.join(work, f"{name}-{pages}"),
@@ -111,8 +111,8 @@ def main():
             for k in books:
                 times[k].append(first_page_time(d, books[k]))
     print(f"viewer start to first page, {a.runs} starts each, pages of {a.page_size} bytes")
-    for spec in a.viewer:
-        name = spec.split("=", 1)[0]
+    for choice in a.viewer:
+        name = choice.split("=", 1)[0]
         one, many = times[(name, 1)], times[(name, a.pages)]
         m1, mn = statistics.median(one), statistics.median(many)
         print(f"{name:>8}: 1 page {m1:.3f} s ({min(one):.3f}-{max(one):.3f}), "
