@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "bookviewer/runtime/booktext/paths.h"
 #include "bookviewer/runtime/instance_lock.h"
 #include "common/fileio.h"
 
@@ -343,26 +344,6 @@ bool EndsWithNoCase(const std::string& s, std::string_view tail) {
     return true;
 }
 
-std::string PercentDecoded(std::string_view s) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        c = LowerAscii(c);
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 &&
-            hex(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // A reference as a file name relative to the book's folder, or "".
 std::string ResolveReference(std::string_view value, const std::string& pageDir) {
     while (!value.empty() && IsSpace(value.front()))
@@ -374,28 +355,11 @@ std::string ResolveReference(std::string_view value, const std::string& pageDir)
     if (value.empty() || value.front() == '/' || value.front() == '\\') return {};
     const std::size_t colon = value.find(':');
     if (colon != std::string_view::npos && value.find('/') > colon) return {};  // a scheme
-    const std::string name = PercentDecoded(value);
-    std::vector<std::string> parts;
-    std::string joined = pageDir + name;
+    std::string joined = pageDir + bv::booktext::PercentDecodePath(value);
     for (char& c : joined)
         if (c == '\\') c = '/';
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t end = joined.find('/', start);
-        if (end == std::string::npos) end = joined.size();
-        const std::string part = joined.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (parts.empty()) return {};
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
     std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : "/") + p;
+    if (!bv::booktext::NormalizePath(joined, out)) return {};
     return out;
 }
 
@@ -588,7 +552,7 @@ int PageWriter::PageIndex(const std::string& relative) const {
 
 bool PageWriter::WaitForFile(const std::string& path) {
     std::string p = path;
-    if (p.rfind("file://", 0) == 0) p = PercentDecoded(p.substr(7));
+    if (p.rfind("file://", 0) == 0) p = bv::booktext::PercentDecodePath(p.substr(7));
     const std::size_t cut = p.find_first_of("#?");
     if (cut != std::string::npos) p.resize(cut);
     if (p.size() <= folder_.size() || p.compare(0, folder_.size(), folder_) != 0) return true;

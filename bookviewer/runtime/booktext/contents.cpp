@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bookviewer/runtime/booktext/paths.h"
 #include "bookviewer/runtime/booktext/titles.h"
 
 namespace bv::booktext {
@@ -196,29 +197,6 @@ bool HasScheme(std::string_view s) {
     return false;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-            const char c = static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-            if (c != '\0' && c != '/') {
-                out += c;
-                i += 2;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-
 // The offset where <ul>/<ol> lists first nest deeper than kMaxListNesting
 // (html.size() when they never do).
 constexpr int kMaxListNesting = 4 * kMaxContentsDepth;
@@ -311,31 +289,14 @@ std::string ResolveHref(std::string_view pageName, std::string_view href) {
     if (const std::size_t q = path.find('?'); q != std::string_view::npos) path = path.substr(0, q);
     if (path.empty()) return std::string(pageName) + fragment;
     if (path[0] == '/') return {};  // an absolute file path is not part of the book
-    std::vector<std::string> parts;
     const std::string_view page(pageName);
     const std::size_t slash = page.rfind('/');
     std::string joined =
         slash == std::string_view::npos ? std::string() : std::string(page.substr(0, slash + 1));
-    joined += PercentDecode(path);
-    std::size_t at = 0;
-    while (at <= joined.size()) {
-        std::size_t end = joined.find('/', at);
-        if (end == std::string::npos) end = joined.size();
-        const std::string part = joined.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (parts.empty()) return {};
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    if (parts.empty()) return {};
+    joined += PercentDecodePath(path);
     std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : "/") + p;
-    if (!joined.empty() && joined.back() == '/') out += '/';
+    if (!NormalizePath(joined, out) || out.empty()) return {};
+    if (joined.back() == '/') out += '/';
     return out + fragment;
 }
 

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "bookviewer/runtime/booktext/paths.h"
+
 namespace bv::import::detail {
 
 namespace {
@@ -32,54 +34,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // Joins dir and a relative path and resolves "." and ".." components; false
-// when the path climbs above the top.
+// when the path climbs above the top or names nothing.
 bool JoinNormal(const std::string& dir, std::string_view rel, std::string& out) {
-    std::vector<std::string> parts;
-    auto add = [&](std::string_view s) {
-        std::size_t i = 0;
-        while (i <= s.size()) {
-            std::size_t j = s.find('/', i);
-            if (j == std::string_view::npos) j = s.size();
-            std::string_view part = s.substr(i, j - i);
-            if (part == "..") {
-                if (parts.empty()) return false;
-                parts.pop_back();
-            } else if (!part.empty() && part != ".") {
-                parts.emplace_back(part);
-            }
-            i = j + 1;
-        }
-        return true;
-    };
-    if (!add(dir) || !add(rel)) return false;
-    out.clear();
-    for (const std::string& p : parts) {
-        if (!out.empty()) out += '/';
-        out += p;
-    }
-    return !out.empty();
+    std::string joined = dir;
+    joined += '/';
+    joined += rel;
+    return bv::booktext::NormalizePath(joined, out) && !out.empty();
 }
 
 // Refuses every external entity or DTD the XML parser might try to load.
@@ -244,10 +205,9 @@ bool ResolveLink(const std::string& dir, std::string_view href, std::string& pat
     const std::size_t colon = h.find(':');
     if (colon != std::string::npos && h.find('/') > colon) return false;
     if (h.empty() || h[0] == '/' || h[0] == '\\') return false;
-    std::string decoded = PercentDecode(h);
+    std::string decoded = bv::booktext::PercentDecodePath(h);
     for (char& c : decoded)
         if (c == '\\') c = '/';
-    if (decoded.find('\0') != std::string::npos) return false;
     return JoinNormal(dir, decoded, path);
 }
 

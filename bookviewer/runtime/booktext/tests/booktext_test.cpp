@@ -209,6 +209,9 @@ TEST(Contents, ResolveHref) {
         {"contents.html", "/etc/passwd", ""},
         {"contents.html", "//host/x.html", ""},
         {"contents.html", "a%2Fb.html", "a%2Fb.html"},  // an escaped '/' is not a separator
+        {"contents.html", "a%00b.html", "a%00b.html"},  // nor does an escape make a NUL byte
+        {"library/index.html", "./../../x.html", ""},    // climbs above the book from a folder
+        {"library/a/index.html", "..//../b/", "b/"},
         {"contents.html", "", ""},
     };
     for (const auto& c : cases)
