@@ -671,19 +671,25 @@ void BookArchive::TrimBuffers() {
     if (page_.capacity() > kKeep) std::string().swap(page_);
 }
 
-bool BookArchive::ReadSplash(const ArchiveTrailer& trailer, std::string& image) {
-    image.clear();
-    if (!trailer.HasSplash()) return true;
+bool BookArchive::ReadStoredSplash(const ArchiveTrailer& trailer, std::string& stored) {
     if (!source_) return Fail("no archive is open");
     uint64_t size = source_->Size();
     if (trailer.SplashOffset < 0 || trailer.SplashSize < 0 ||
         static_cast<uint64_t>(trailer.SplashOffset) > size ||
         static_cast<uint64_t>(trailer.SplashSize) > size - trailer.SplashOffset)
         return Fail("the splash image lies outside the file");
-    std::string stored(static_cast<std::size_t>(trailer.SplashSize), '\0');
+    stored.assign(static_cast<std::size_t>(trailer.SplashSize), '\0');
     if (!source_->ReadAt(static_cast<uint64_t>(trailer.SplashOffset), stored.data(), stored.size()))
         return Fail("short read of the splash image");
     ScrambleBytes(stored, kDataKey);
+    return true;
+}
+
+bool BookArchive::ReadSplash(const ArchiveTrailer& trailer, std::string& image) {
+    image.clear();
+    if (!trailer.HasSplash()) return true;
+    std::string stored;
+    if (!ReadStoredSplash(trailer, stored)) return false;
     std::string why;
     if (!DecodeBytes(stored, image, &why, maxDecoded_)) {
         image.clear();
@@ -695,16 +701,8 @@ bool BookArchive::ReadSplash(const ArchiveTrailer& trailer, std::string& image) 
 bool BookArchive::ExtractSplash(const ArchiveTrailer& trailer, std::string& path) {
     path.clear();
     if (!trailer.HasSplash()) return true;
-    if (!source_) return Fail("no archive is open");
-    uint64_t size = source_->Size();
-    if (trailer.SplashOffset < 0 || trailer.SplashSize < 0 ||
-        static_cast<uint64_t>(trailer.SplashOffset) > size ||
-        static_cast<uint64_t>(trailer.SplashSize) > size - trailer.SplashOffset)
-        return Fail("the splash image lies outside the file");
-    std::string image(static_cast<std::size_t>(trailer.SplashSize), '\0');
-    if (!source_->ReadAt(static_cast<uint64_t>(trailer.SplashOffset), image.data(), image.size()))
-        return Fail("short read of the splash image");
-    ScrambleBytes(image, kDataKey);
+    std::string image;
+    if (!ReadStoredSplash(trailer, image)) return false;
 
     // Decoded from memory into one new temporary file named by the system.
     std::string out;

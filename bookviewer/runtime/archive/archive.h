@@ -147,6 +147,8 @@ class BookArchive {
     bool LoadFail(LoadFailure failure, std::string reason);
     bool ReadStored(const ProjectContext& context, std::size_t index, uint64_t* start);
     void TrimBuffers();
+    // The splash image's stored bytes, bounds-checked and unscrambled (still encoded).
+    bool ReadStoredSplash(const ArchiveTrailer& trailer, std::string& stored);
 
     std::unique_ptr<ByteSource> source_;
     std::string path_;

@@ -67,6 +67,9 @@ class ChmReader {
     bool Retrieve(chmUnitInfo& ui, const std::string& name, uint64_t limit, std::string& bytes,
                   std::string& error);
     void ReadSystem();
+    // The contents or keyword list name parsed; nothing (with a warning that
+    // says what is lost, when the file exists) when it cannot be read.
+    XmlDoc ReadList(const std::string& name, const char* lost);
     void ReadContents(const std::string& name);
     void ReadKeywords(const std::string& name);
     void SitemapList(const xmlNode* list, int depth, std::vector<ContentsEntry>& out);
@@ -197,36 +200,29 @@ void ChmReader::SitemapList(const xmlNode* list, int depth, std::vector<Contents
     }
 }
 
-void ChmReader::ReadContents(const std::string& name) {
+XmlDoc ChmReader::ReadList(const std::string& name, const char* lost) {
     const auto it = files_.find(name);
-    if (it == files_.end()) return;
+    if (it == files_.end()) return nullptr;
     std::string bytes, error;
     if (!Retrieve(it->second, name, kMaxListBytes, bytes, error)) {
         book_.Warnings.push_back(error);
-        return;
+        return nullptr;
     }
     XmlDoc doc = ParseHtml(bytes);
-    if (!doc) {
-        book_.Warnings.push_back(name + " cannot be read; the book has no contents");
-        return;
-    }
+    if (!doc) book_.Warnings.push_back(name + " cannot be read; " + lost);
+    return doc;
+}
+
+void ChmReader::ReadContents(const std::string& name) {
+    XmlDoc doc = ReadList(name, "the book has no contents");
+    if (!doc) return;
     const xmlNode* list = FindElement(reinterpret_cast<const xmlNode*>(doc.get()), "ul");
     if (list != nullptr) SitemapList(list, 0, book_.Contents);
 }
 
 void ChmReader::ReadKeywords(const std::string& name) {
-    const auto it = files_.find(name);
-    if (it == files_.end()) return;
-    std::string bytes, error;
-    if (!Retrieve(it->second, name, kMaxListBytes, bytes, error)) {
-        book_.Warnings.push_back(error);
-        return;
-    }
-    XmlDoc doc = ParseHtml(bytes);
-    if (!doc) {
-        book_.Warnings.push_back(name + " cannot be read; the pages get no keywords");
-        return;
-    }
+    XmlDoc doc = ReadList(name, "the pages get no keywords");
+    if (!doc) return;
     std::map<std::string, std::size_t> used;  // page -> keyword bytes kept
     bool cut = false;
     std::vector<const xmlNode*> stack{reinterpret_cast<const xmlNode*>(doc.get())};

@@ -121,8 +121,12 @@ TEST_F(Tree, SymbolicLinks) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     for (const auto& p : book.Pages) {
-        if (p.Entry.FileName == "sub/inner.html") EXPECT_EQ(bytes(p), "<title>Start</title>");
-        if (p.Entry.FileName == "lib.js") EXPECT_EQ(bytes(p), "var lib;");
+        if (p.Entry.FileName == "sub/inner.html") {
+            EXPECT_EQ(bytes(p), "<title>Start</title>");
+        }
+        if (p.Entry.FileName == "lib.js") {
+            EXPECT_EQ(bytes(p), "var lib;");
+        }
     }
 }
 
