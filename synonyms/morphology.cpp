@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -94,6 +95,9 @@ struct WordNetLexicon::Impl {
     // Irregular form -> base words, and base word -> irregular forms, per part of speech.
     std::array<std::unordered_map<std::string, std::vector<std::string>>, 4> toBase;
     std::array<std::unordered_map<std::string, std::vector<std::string>>, 4> toForms;
+    // Corpus count of every lemma over all its senses, per part of speech (empty without cntlist.rev).
+    std::array<std::unordered_map<std::string, int>, 4> frequency;
+    bool haveFrequencies = false;
 };
 
 WordNetLexicon::WordNetLexicon(std::string folder) : folder_(std::move(folder)) {}
@@ -135,6 +139,22 @@ bool WordNetLexicon::Open() {
             }
         }
     }
+    // "group%1:03:00:: 1 1345": the sense key (lemma, then the synset type:
+    // 1 noun, 2 verb, 3 adjective, 4 adverb, 5 adjective satellite), the
+    // sense number and how often the sense was met.
+    std::ifstream counts(folder_ + "/cntlist.rev");
+    std::string line;
+    while (std::getline(counts, line)) {
+        const std::size_t percent = line.find('%');
+        if (percent == std::string::npos || percent + 1 >= line.size()) continue;
+        const char type = line[percent + 1];
+        const int p = type == '1' ? 0 : type == '2' ? 1 : type == '3' || type == '5' ? 2 : type == '4' ? 3 : -1;
+        const std::size_t lastSpace = line.rfind(' ');
+        if (p < 0 || lastSpace == std::string::npos) continue;
+        const int count = std::atoi(line.c_str() + lastSpace + 1);
+        impl->frequency[p][text::ToLower(line.substr(0, percent))] += std::max(count, 0);
+        impl->haveFrequencies = true;
+    }
     impl_ = std::move(impl);
     return true;
 }
@@ -171,6 +191,14 @@ int WordNetLexicon::TaggedCount(std::string_view lemma, PartOfSpeech pos) {
     if (p < 0 || !Open()) return -1;
     const auto it = impl_->tagged[p].find(text::ReplaceAll(text::ToLower(lemma), " ", "_"));
     return it == impl_->tagged[p].end() ? -1 : it->second;
+}
+
+int WordNetLexicon::Frequency(std::string_view lemma, PartOfSpeech pos) {
+    const int tagged = TaggedCount(lemma, pos);
+    if (tagged < 0 || !impl_->haveFrequencies) return tagged;
+    const auto& counts = impl_->frequency[Slot(pos)];
+    const auto it = counts.find(text::ReplaceAll(text::ToLower(lemma), " ", "_"));
+    return it == counts.end() ? 0 : it->second;
 }
 
 std::vector<std::string> WordNetLexicon::IrregularForms(std::string_view lemma, PartOfSpeech pos) {

@@ -54,8 +54,12 @@ class WordNetLexicon {
     // The readings of word (any case) as pos, the base reading first; empty
     // when the word cannot be that part of speech.
     std::vector<WordReading> Readings(std::string_view word, PartOfSpeech pos);
-    // How often lemma was met as pos in the sense-tagged corpus; -1 when lemma is no such word.
+    // How many of lemma's senses as pos were met in the sense-tagged corpus; -1 when lemma is no such word.
     int TaggedCount(std::string_view lemma, PartOfSpeech pos);
+    // How often lemma was met as pos in the sense-tagged corpus, all its
+    // senses together (WordNet's sense counts, cntlist.rev; without that file
+    // the number of its tagged senses); -1 when lemma is no such word.
+    int Frequency(std::string_view lemma, PartOfSpeech pos);
     // The irregular forms of lemma as pos, from the exception lists.
     std::vector<std::string> IrregularForms(std::string_view lemma, PartOfSpeech pos);
 

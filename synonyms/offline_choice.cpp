@@ -161,10 +161,45 @@ std::string OfflineSenseChooser::Formed(const std::string& term, PartOfSpeech po
 }
 
 bool OfflineSenseChooser::MostlyThis(const std::string& term, PartOfSpeech pos) {
-    const int own = lexicon_.TaggedCount(term, pos);
+    const int own = lexicon_.Frequency(term, pos);
     for (const PartOfSpeech other : {PartOfSpeech::Noun, PartOfSpeech::Verb,
                                      PartOfSpeech::Adjective, PartOfSpeech::Adverb})
-        if (other != pos && lexicon_.TaggedCount(term, other) > std::max(own, 0)) return false;
+        if (other != pos && lexicon_.Frequency(term, other) > std::max(own, 0)) return false;
+    return true;
+}
+
+namespace {
+
+// True when the readings include a verb's -ing or -ed form (regular or
+// irregular) of a base word other than the word itself.
+bool HasParticipleReading(const std::vector<WordReading>& verbReadings) {
+    for (const auto& r : verbReadings)
+        if (r.form == WordForm::Gerund || r.form == WordForm::Past) return true;
+    return false;
+}
+
+}  // namespace
+
+bool OfflineSenseChooser::ReadsAs(const std::string& term, const std::string& formed,
+                                  PartOfSpeech pos, WordForm form, const std::string& original) {
+    if (formed.find(' ') != std::string::npos) return true;
+    if (pos == PartOfSpeech::Noun || pos == PartOfSpeech::Adjective) {
+        // The base term is judged too: "groupings" for "systems" is the plural of "grouping".
+        if (!HasParticipleReading(lexicon_.Readings(formed, PartOfSpeech::Verb)) &&
+            !HasParticipleReading(lexicon_.Readings(term, PartOfSpeech::Verb)))
+            return true;
+        // "reading" may give "interpretation" but not "construing"; "detailed"
+        // may give "elaborate" but not "elaborated".
+        return HasParticipleReading(lexicon_.Readings(original, PartOfSpeech::Verb)) &&
+               lexicon_.Frequency(term, pos) >= 0;
+    }
+    if (pos == PartOfSpeech::Verb && (form == WordForm::Past || form == WordForm::Gerund)) {
+        auto leaning = [&](const std::string& w) {
+            return std::max({lexicon_.Frequency(w, PartOfSpeech::Adjective),
+                             lexicon_.Frequency(w, PartOfSpeech::Noun), 0});
+        };
+        return leaning(formed) <= leaning(original);
+    }
     return true;
 }
 
@@ -270,7 +305,8 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
                 const std::string f = Formed(t, c.partOfSpeech, reading.form, lower);
                 if (f.empty() || !seen.insert(text::ToLower(f)).second) continue;
                 formed.push_back(f);
-                if (f.find(' ') == std::string::npos && MostlyThis(t, c.partOfSpeech))
+                if (f.find(' ') == std::string::npos && MostlyThis(t, c.partOfSpeech) &&
+                    ReadsAs(t, f, c.partOfSpeech, reading.form, lower))
                     plain += (plain.empty() ? "" : ", ") + f;
             }
             if (formed.empty()) continue;

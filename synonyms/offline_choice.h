@@ -79,6 +79,16 @@ class OfflineSenseChooser {
     OfflineChoice ChooseWithoutPartOfSpeech(const SentenceWords& sentence);
     // True when no other part of speech of term was met more often than pos.
     bool MostlyThis(const std::string& term, PartOfSpeech pos);
+    // True when formed (term put into form), offered at a place of part of
+    // speech pos for the word `original` (lower case), reads as that part of speech. A verb's
+    // -ing or -ed form reads as a verb ("grouping" for "system", "elaborated"
+    // for "detailed"), so at a noun or adjective place it fits only when the
+    // original word is such a form too and WordNet lists the alternative as a
+    // noun or adjective of its own. At a verb's participle place an
+    // alternative that leans further to an adjective or noun than the
+    // original ("determined" for "chosen") reads as one.
+    bool ReadsAs(const std::string& term, const std::string& formed, PartOfSpeech pos, WordForm form,
+                 const std::string& original);
     // term put into form (one word, or a phrase whose head word takes the form); "" when it cannot be.
     std::string Formed(const std::string& term, PartOfSpeech pos, WordForm form,
                        const std::string& like);

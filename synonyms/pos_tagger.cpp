@@ -183,14 +183,14 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
         int tagged = 0;
         bool base = false, past = false, gerund = false, third = false;
         for (const auto& r : readings) {
-            tagged = std::max(tagged, lexicon_.TaggedCount(r.lemma, p));
+            tagged = std::max(tagged, lexicon_.Frequency(r.lemma, p));
             base |= r.form == WordForm::Base;
             past |= r.form == WordForm::Past;
             gerund |= r.form == WordForm::Gerund;
             third |= r.form == WordForm::ThirdPerson;
         }
         // What the corpus saw most often, damped so that the context can overrule it.
-        double score = 0.6 * std::log2(2.0 + tagged);
+        double score = 0.4 * std::log2(2.0 + tagged);
         const bool noun = p == PartOfSpeech::Noun, verb = p == PartOfSpeech::Verb;
         const bool adj = p == PartOfSpeech::Adjective, adv = p == PartOfSpeech::Adverb;
         if (adv && EndsWith(w, "ly")) score += 3;

@@ -23,6 +23,7 @@ Needs: python3-link-grammar, link-grammar-dictionaries-en, hunspell,
 hunspell-en-us, hunspell-en-gb, python3.11-doc, debian-reference-en.
 """
 import argparse
+import collections
 import difflib
 import html
 import json
@@ -260,6 +261,8 @@ def main():
     ap.add_argument("cli")
     ap.add_argument("--count", type=int, default=20)
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--details", action="store_true",
+                    help="also list the changes of part of speech by kind and by word, most frequent first")
     a = ap.parse_args()
     report = []
     t, invented, changed, slips, names = measure(a.cli, a.count, a.seed, Tagger(), report)
@@ -276,6 +279,13 @@ def main():
                                                                t["fill_s"] * 300 / max(t["words"], 1)))
     if changed:
         print("part of speech changed, e.g.: " + "; ".join(sorted(set(changed))[:12]))
+    if a.details and changed:
+        kinds = collections.Counter(re.sub(r"^\S+?\((\w+)\) -> \S+?\((\w+)\)$", r"\1->\2", c)
+                                    for c in changed)
+        print("changes by kind: " + ", ".join("%s %d" % kv for kv in kinds.most_common()))
+        print("changes by word:")
+        for c, n in collections.Counter(changed).most_common(60):
+            print("  %4d  %s" % (n, c))
 
 
 if __name__ == "__main__":
