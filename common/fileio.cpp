@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,10 +92,10 @@ int SyncAll(int fd) {
     return 0;
 }
 
-// Creates a new temporary file beside path; sets *tmp to its name, *fd to
-// the open file and *mode to the permission bits the target should get.
-// "" or what failed (then no temporary file is left).
-std::string OpenTemporary(const std::string& path, std::string* tmp, int* fd, mode_t* mode) {
+// Sets *mode to the permission bits a new file at path should get (those of
+// the file there, else the default ones); "" or why path cannot be written
+// through a temporary file beside it.
+std::string TargetMode(const std::string& path, mode_t* mode) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     const fs::path dir = FolderOf(path);
@@ -113,6 +114,17 @@ std::string OpenTemporary(const std::string& path, std::string* tmp, int* fd, mo
     const long nameMax = ::pathconf(dir.c_str(), _PC_NAME_MAX);
     if (target.filename().string().size() > static_cast<std::size_t>(nameMax > 0 ? nameMax : 255))
         return CannotWrite(path, ErrnoText(ENAMETOOLONG));
+    return {};
+}
+
+// Creates a new temporary file beside path; sets *tmp to its name, *fd to
+// the open file and *mode to the permission bits the target should get.
+// "" or what failed (then no temporary file is left).
+std::string OpenTemporary(const std::string& path, std::string* tmp, int* fd, mode_t* mode) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path dir = FolderOf(path);
+    if (std::string error = TargetMode(path, mode); !error.empty()) return error;
     static std::mt19937_64 gen{std::random_device{}()};
     *fd = -1;
     for (int attempt = 0; attempt < 20 && *fd < 0; ++attempt) {
@@ -222,44 +234,167 @@ std::string WriteFileAtomic(const std::string& path, std::string_view bytes) {
     return {};
 }
 
+namespace {
+// Bytes gathered before one write to the file between Begin and End.
+constexpr std::size_t kStreamBuffer = 1 << 18;
+// Bytes of the list of renames held before they go to the list file.
+constexpr std::size_t kListBuffer = 1 << 16;
+// The list: "tmp NUL target NUL" for every rename, then the end mark.
+constexpr std::string_view kJournalEnd{"end\0", 4};
+
+// A temporary file's name carries at most this many bytes of its target's name.
+constexpr std::size_t kNameInTemporary = 100;
+
+// Digits of a hash of name, which tell apart long names whose first
+// kNameInTemporary bytes are the same.
+std::string NameHashDigits(std::string_view name) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return std::to_string(h % 10000000000ULL);
+}
+
+// Calls fn(tmp, target) for each whole entry in text[0, end); returns how
+// many bytes it used (the start of an entry cut short), or npos when fn
+// asked to stop.
+std::size_t ParseEntries(std::string_view text,
+                         const std::function<bool(const std::string&, const std::string&)>& fn) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t a = text.find('\0', at);
+        const std::size_t b = a == std::string_view::npos ? a : text.find('\0', a + 1);
+        if (b == std::string_view::npos) break;
+        if (!fn(std::string(text.substr(at, a - at)), std::string(text.substr(a + 1, b - a - 1))))
+            return std::string_view::npos;
+        at = b + 1;
+    }
+    return at;
+}
+
+// Reads the entries of the list in fd's bytes [0, end) in pieces; "" or the
+// errno text of a failed read.
+std::string ReadEntries(int fd, off_t end,
+                        const std::function<bool(const std::string&, const std::string&)>& fn) {
+    std::string carry;
+    std::vector<char> buf(kListBuffer);
+    off_t offset = 0;
+    while (offset < end) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(end - offset, static_cast<off_t>(buf.size())));
+        const ssize_t n = ::pread(fd, buf.data(), want, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrnoText(errno);
+        }
+        if (n == 0) break;
+        offset += n;
+        carry.append(buf.data(), static_cast<std::size_t>(n));
+        const std::size_t used = ParseEntries(carry, fn);
+        if (used == std::string_view::npos) return {};
+        carry.erase(0, used);
+    }
+    return {};
+}
+
+// Adds dir to folders unless it is there.
+void NoteFolder(std::vector<std::string>& folders, std::string dir) {
+    if (!folders.empty() && folders.back() == dir) return;
+    if (std::find(folders.begin(), folders.end(), dir) == folders.end())
+        folders.push_back(std::move(dir));
+}
+}  // namespace
+
+FileBatch::FileBatch() {
+    static std::mt19937_64 gen{std::random_device{}()};
+    // Eighteen digits: no other batch, now or left from an earlier run, draws the same.
+    token_ = std::to_string(100000000000000000ULL + gen() % 900000000000000000ULL);
+}
+
 FileBatch::~FileBatch() {
     Abandon();
 }
 
-void FileBatch::Keep(std::string tmp, const std::string& path) {
-    const auto [it, added] = index_.try_emplace(path, pending_.size());
-    if (added) {
-        pending_.push_back({std::move(tmp), path});
-        return;
+std::string FileBatch::SlotOf(const std::string& path) const {
+    const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
+    std::string slot = "." + name.substr(0, kNameInTemporary) + ".tmp" + token_;
+    if (name.size() > kNameInTemporary) slot += NameHashDigits(name);
+    return (FolderOf(path) / slot).string();
+}
+
+std::string FileBatch::OpenSlot(const std::string& path, std::string* slot, std::string* file,
+                                int* fd, bool* replacing) {
+    mode_t mode = 0;
+    if (std::string error = TargetMode(path, &mode); !error.empty()) return error;
+    *slot = SlotOf(path);
+    *replacing = false;
+    *fd = ::open(slot->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (*fd >= 0) {
+        *file = *slot;
+    } else {
+        if (errno != EEXIST) return CannotWrite(path, ErrnoText(errno));
+        // Added before: the new bytes go to a file of their own that takes
+        // the slot's place once written, so a failure keeps the earlier ones.
+        *replacing = true;
+        if (std::string error = OpenTemporary(path, file, fd, &mode); !error.empty()) return error;
     }
-    // The path was added before: its newer bytes take the place of the older.
-    ::unlink(pending_[it->second].tmp.c_str());
-    pending_[it->second].tmp = std::move(tmp);
+    // A permission that cannot be kept is not worth losing the text over.
+    (void)::fchmod(*fd, mode);
+    return {};
+}
+
+std::string FileBatch::Keep(const std::string& slot, const std::string& file, bool replacing,
+                            const std::string& path) {
+    if (replacing) {
+        if (::rename(file.c_str(), slot.c_str()) != 0) {
+            const int e = errno;
+            ::unlink(file.c_str());
+            return CannotWrite(path, ErrnoText(e));
+        }
+        return {};
+    }
+    if (std::string error = AppendToList(slot, path); !error.empty()) {
+        ::unlink(slot.c_str());
+        return error;
+    }
+    NoteFolder(folders_, FolderOf(path).string());
+    return {};
 }
 
 std::string FileBatch::Add(const std::string& path, std::string_view bytes) {
-    std::string tmp;
+    std::string slot, file;
+    int fd = -1;
+    bool replacing = false;
+    if (std::string error = OpenSlot(path, &slot, &file, &fd, &replacing); !error.empty())
+        return error;
+    if (const int e = WriteAll(fd, bytes)) {
+        ::close(fd);
+        ::unlink(file.c_str());
+        return CannotWrite(path, ErrnoText(e));
+    }
     // Synced all together at Commit.
-    std::string error = WriteTemporary(path, bytes, &tmp, false);
-    if (error.empty()) Keep(std::move(tmp), path);
-    return error;
+    StartWriteback(fd);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(file.c_str());
+        return CannotWrite(path, ErrnoText(e));
+    }
+    return Keep(slot, file, replacing, path);
 }
-
-namespace {
-// Bytes gathered before one write to the file between Begin and End.
-constexpr std::size_t kStreamBuffer = 1 << 18;
-}  // namespace
 
 std::string FileBatch::Begin(const std::string& path) {
     if (openFd_ >= 0) return CannotWrite(path, "another file of the batch is still open");
-    mode_t mode = 0;
-    std::string tmp;
     int fd = -1;
-    if (std::string error = OpenTemporary(path, &tmp, &fd, &mode); !error.empty()) return error;
-    // The mode is given now: End has no other use for it.
-    (void)::fchmod(fd, mode);
+    bool replacing = false;
+    std::string slot, file;
+    if (std::string error = OpenSlot(path, &slot, &file, &fd, &replacing); !error.empty())
+        return error;
     openFd_ = fd;
-    openTmp_ = std::move(tmp);
+    openReplacing_ = replacing;
+    openSlot_ = std::move(slot);
+    openFile_ = std::move(file);
     openPath_ = path;
     buffer_.clear();
     return {};
@@ -279,7 +414,7 @@ std::string FileBatch::Append(std::string_view bytes) {
         return {};
     }
     ::close(openFd_);
-    ::unlink(openTmp_.c_str());
+    ::unlink(openFile_.c_str());
     openFd_ = -1;
     return CannotWrite(openPath_, ErrnoText(e));
 }
@@ -294,152 +429,303 @@ std::string FileBatch::End() {
     if (!e) StartWriteback(fd);
     if (e) {
         ::close(fd);
-        ::unlink(openTmp_.c_str());
+        ::unlink(openFile_.c_str());
         return CannotWrite(openPath_, ErrnoText(e));
     }
     if (::close(fd) != 0) {
         const int c = errno;
-        ::unlink(openTmp_.c_str());
+        ::unlink(openFile_.c_str());
         return CannotWrite(openPath_, ErrnoText(c));
     }
-    Keep(std::move(openTmp_), openPath_);
-    return {};
+    return Keep(openSlot_, openFile_, openReplacing_, openPath_);
 }
 
 std::string FileBatch::TemporaryOf(const std::string& path) const {
-    const auto it = index_.find(path);
-    return it == index_.end() ? std::string() : pending_[it->second].tmp;
+    const std::string slot = SlotOf(path);
+    // The slot of a file still being written is not waiting for Commit yet.
+    if (openFd_ >= 0 && slot == openSlot_ && !openReplacing_) return {};
+    struct stat st {};
+    return ::lstat(slot.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? slot : std::string();
+}
+
+std::string FileBatch::AppendToList(const std::string& tmp, const std::string& path) {
+    listBuffer_ += tmp;
+    listBuffer_ += '\0';
+    listBuffer_ += path;
+    listBuffer_ += '\0';
+    ++entries_;
+    // With a journal the list is written as it grows, so that it is on disk
+    // by the one sync of the commit; without one only what outgrows the buffer.
+    if (listBuffer_.size() < kListBuffer) return {};
+    if (std::string error = FlushList(true); !error.empty()) {
+        // The entry is not on the list: the file is not part of the batch.
+        listBuffer_.resize(listBuffer_.size() - tmp.size() - path.size() - 2);
+        --entries_;
+        return error;
+    }
+    return {};
+}
+
+std::string FileBatch::FlushList(bool open) {
+    if (listBuffer_.empty()) return {};
+    if (listFd_ < 0) {
+        if (!open) return {};
+        if (!journal_.empty()) {
+            // Beside the journal, named as a temporary file of it: a build
+            // killed before its commit leaves it to be removed with the others.
+            listPath_ = SlotOf(journal_);
+            listFd_ = ::open(listPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (listFd_ < 0) {
+                listPath_.clear();
+                return CannotWrite(journal_, ErrnoText(errno));
+            }
+        } else {
+            // Unnamed, in the folder of the files: it goes when it is closed.
+            const std::string dir = folders_.empty() ? std::string(".") : folders_.front();
+            listFd_ = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+            if (listFd_ < 0) {
+                std::string name;
+                mode_t mode = 0;
+                if (std::string error = OpenTemporary((std::filesystem::path(dir) / "list").string(),
+                                                      &name, &listFd_, &mode);
+                    !error.empty())
+                    return error;
+                ::close(listFd_);
+                listFd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+                const int e = errno;
+                ::unlink(name.c_str());
+                if (listFd_ < 0) return CannotWrite(name, ErrnoText(e));
+            }
+        }
+    }
+    const off_t at = ::lseek(listFd_, 0, SEEK_END);
+    if (const int e = at < 0 ? errno : WriteAll(listFd_, listBuffer_)) {
+        // What was written of it is cut off again, so the list stays whole entries.
+        if (at >= 0) (void)::ftruncate(listFd_, at);
+        return CannotWrite(listPath_.empty() ? std::string("the list of files") : listPath_,
+                           ErrnoText(e));
+    }
+    listBuffer_.clear();
+    return {};
+}
+
+std::string FileBatch::ForEachEntry(
+    const std::function<bool(const std::string&, const std::string&)>& fn) {
+    if (listFd_ < 0) {
+        (void)ParseEntries(listBuffer_, fn);
+        return {};
+    }
+    if (std::string error = FlushList(false); !error.empty()) return error;
+    struct stat st {};
+    if (::fstat(listFd_, &st) != 0) return ErrnoText(errno);
+    // Once the journal is written, its end mark follows the entries.
+    const bool ended = !journal_.empty() && listPath_ == journal_;
+    const off_t end = st.st_size - (ended ? static_cast<off_t>(kJournalEnd.size()) : 0);
+    return ReadEntries(listFd_, end, fn);
+}
+
+std::string FileBatch::WriteJournal() {
+    // Everything of the list reaches its file, then the end mark.
+    if (std::string error = FlushList(true); !error.empty()) return error;
+    const off_t at = ::lseek(listFd_, 0, SEEK_END);
+    int e = at < 0 ? errno : WriteAll(listFd_, kJournalEnd);
+    if (!e) e = Sync(listFd_);
+    if (!e && ::rename(listPath_.c_str(), journal_.c_str()) != 0) e = errno;
+    if (!e) {
+        listPath_ = journal_;
+        e = SyncFolder(FolderOf(journal_));
+    }
+    if (e) return CannotWrite(journal_, ErrnoText(e) + " (while saving it to disk)");
+    return {};
 }
 
 std::string FileBatch::Commit() {
-    std::vector<std::filesystem::path> folders;
-    for (const Pending& p : pending_) {
-        const auto dir = FolderOf(p.path);
-        if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
+    if (entries_ == 0) {
+        DropList();
+        if (!journal_.empty()) ::unlink(journal_.c_str());
+        return {};
     }
     // The data of every file reaches the disk before any old file is
     // replaced: one sync of the file system, or one per file where that
     // cannot be done. A failure leaves every old file as it was.
     // A single file is synced by itself: a sync of the whole file system
     // would also wait for everything else written to it.
-    const bool oneFile = pending_.size() == 1;
-    for (const auto& dir : folders) {
+    const bool oneFile = entries_ == 1;
+    for (const std::string& dir : folders_) {
         const int fd = oneFile ? -1 : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int e = oneFile ? ENOSYS : fd < 0 ? errno : SyncAll(fd);
         if (fd >= 0) ::close(fd);
         std::string failed;
-        for (const Pending& p : pending_) {
-            if (FolderOf(p.path) != dir) continue;
-            if (failed.empty()) failed = p.path;
-            if (e != ENOSYS) break;
-            const int f = ::open(p.tmp.c_str(), O_RDONLY | O_CLOEXEC);
-            e = f < 0 ? errno : Sync(f);
-            if (f >= 0) ::close(f);
-            failed = p.path;
-            if (e) break;
-            e = ENOSYS;
+        if (e == ENOSYS) {
+            e = 0;
+            std::string readError = ForEachEntry([&](const std::string& tmp, const std::string& path) {
+                if (FolderOf(path).string() != dir) return true;
+                const int f = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+                e = f < 0 ? errno : Sync(f);
+                if (f >= 0) ::close(f);
+                failed = path;
+                return e == 0;
+            });
+            if (!readError.empty()) {
+                Abandon();
+                return CannotWrite(dir, readError + " (while reading back the list of files)");
+            }
+        } else if (e) {
+            (void)ForEachEntry([&](const std::string&, const std::string& path) {
+                if (FolderOf(path).string() != dir) return true;
+                failed = path;
+                return false;
+            });
         }
-        if (e && e != ENOSYS) {
+        if (e) {
             Abandon();
-            return CannotWrite(failed, ErrnoText(e) + " (while saving it to disk)");
+            return CannotWrite(failed.empty() ? dir : failed,
+                               ErrnoText(e) + " (while saving it to disk)");
         }
     }
-    if (!journal_.empty() && !pending_.empty())
+    if (!journal_.empty())
         if (std::string error = WriteJournal(); !error.empty()) {
             Abandon();
+            if (listPath_ == journal_) ::unlink(journal_.c_str());
             return error;
         }
     std::string error;
     std::size_t done = 0;
-    for (; done < pending_.size(); ++done) {
-        const Pending& p = pending_[done];
-        if (::rename(p.tmp.c_str(), p.path.c_str()) != 0) {
-            error = CannotWrite(p.path, ErrnoText(errno)) + " (" + std::to_string(done) + " of " +
-                    std::to_string(pending_.size()) + " files were replaced)";
-            break;
+    const std::size_t total = entries_;
+    const std::string readError = ForEachEntry([&](const std::string& tmp, const std::string& path) {
+        if (!error.empty()) {
+            // A rename failed: the files after it are not replaced.
+            ::unlink(tmp.c_str());
+            return true;
         }
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
-    Abandon();
+        if (::rename(tmp.c_str(), path.c_str()) != 0) {
+            error = CannotWrite(path, ErrnoText(errno)) + " (" + std::to_string(done) + " of " +
+                    std::to_string(total) + " files were replaced)";
+            ::unlink(tmp.c_str());
+            return true;
+        }
+        ++done;
+        return true;
+    });
+    if (!readError.empty() && error.empty())
+        error = "cannot read back the list of files: " + readError + " (" + std::to_string(done) +
+                " of " + std::to_string(total) + " files were replaced)";
+    const std::vector<std::string> folders = std::move(folders_);
+    // The list is not read again: what it names is renamed or gone (a list
+    // that could not be read to its end is left to the journal).
+    const bool keepJournal = !readError.empty() && !journal_.empty();
+    if (listPath_ == journal_ && !journal_.empty()) listPath_.clear();
+    DropList();
     for (const auto& dir : folders)
         if (const int e = SyncFolder(dir); e && error.empty())
-            error = CannotWrite(dir.string(), ErrnoText(e) + " (while saving the folder to disk)");
+            error = CannotWrite(dir, ErrnoText(e) + " (while saving the folder to disk)");
     // Every rename is done (or one failed and the rest never will be: the
     // temporary files are gone), so nothing is left for the journal to finish.
-    if (!journal_.empty()) ::unlink(journal_.c_str());
+    if (!journal_.empty() && !keepJournal) ::unlink(journal_.c_str());
     return error;
 }
 
-namespace {
-// The journal: "tmp NUL target NUL" for every rename, then the end mark.
-constexpr std::string_view kJournalEnd{"end\0", 4};
-}  // namespace
-
-std::string FileBatch::WriteJournal() const {
-    std::string text;
-    for (const Pending& p : pending_) {
-        text += p.tmp;
-        text += '\0';
-        text += p.path;
-        text += '\0';
-    }
-    text += kJournalEnd;
-    const int fd = ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return CannotWrite(journal_, ErrnoText(errno));
-    int e = WriteAll(fd, text);
-    if (!e) e = Sync(fd);
-    if (::close(fd) != 0 && !e) e = errno;
-    if (!e) e = SyncFolder(FolderOf(journal_));
-    if (e) {
-        ::unlink(journal_.c_str());
-        return CannotWrite(journal_, ErrnoText(e) + " (while saving it to disk)");
-    }
-    return {};
-}
-
-std::string FinishInterruptedCommit(const std::string& path) {
-    int readError = 0;
-    const std::optional<std::string> text = ReadFile(path, &readError);
-    if (!text) return readError == ENOENT ? std::string() : CannotWrite(path, ErrnoText(readError));
-    std::string error;
-    if (text->ends_with(kJournalEnd)) {
-        std::vector<std::filesystem::path> folders;
-        std::size_t at = 0;
-        const std::size_t end = text->size() - kJournalEnd.size();
-        while (at < end) {
-            const std::size_t a = text->find('\0', at);
-            const std::size_t b = a == std::string::npos ? a : text->find('\0', a + 1);
-            if (b == std::string::npos || b > end) break;
-            const std::string tmp = text->substr(at, a - at), target = text->substr(a + 1, b - a - 1);
-            at = b + 1;
-            struct stat st {};
-            // Gone: renamed before the commit was cut short.
-            if (::lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (::rename(tmp.c_str(), target.c_str()) != 0 && error.empty())
-                error = CannotWrite(target, ErrnoText(errno));
-            const auto dir = FolderOf(target);
-            if (std::find(folders.begin(), folders.end(), dir) == folders.end())
-                folders.push_back(dir);
-        }
-        for (const auto& dir : folders)
-            if (const int e = SyncFolder(dir); e && error.empty())
-                error = CannotWrite(dir.string(), ErrnoText(e) + " (while saving the folder to disk)");
-    }
-    // A journal cut short was written before any rename: nothing to finish.
-    if (error.empty()) ::unlink(path.c_str());
-    return error;
+void FileBatch::DropList() {
+    if (listFd_ >= 0) ::close(listFd_);
+    listFd_ = -1;
+    if (!listPath_.empty()) ::unlink(listPath_.c_str());
+    listPath_.clear();
+    listBuffer_.clear();
+    listBuffer_.shrink_to_fit();
+    entries_ = 0;
+    folders_.clear();
 }
 
 void FileBatch::Abandon() {
     if (openFd_ >= 0) {
         ::close(openFd_);
-        ::unlink(openTmp_.c_str());
+        ::unlink(openFile_.c_str());
         openFd_ = -1;
     }
-    for (const Pending& p : pending_)
-        ::unlink(p.tmp.c_str());
-    pending_.clear();
-    index_.clear();
+    if (entries_ > 0)
+        (void)ForEachEntry([](const std::string& tmp, const std::string&) {
+            ::unlink(tmp.c_str());
+            return true;
+        });
+    DropList();
+}
+
+std::string FinishInterruptedCommit(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? std::string() : CannotWrite(path, ErrnoText(errno));
+    std::string error;
+    struct stat st {};
+    char mark[kJournalEnd.size()] = {};
+    const off_t size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    if (size < 0) error = CannotWrite(path, ErrnoText(errno));
+    const bool ended =
+        size >= static_cast<off_t>(kJournalEnd.size()) &&
+        ::pread(fd, mark, sizeof mark, size - static_cast<off_t>(sizeof mark)) ==
+            static_cast<ssize_t>(sizeof mark) &&
+        std::string_view(mark, sizeof mark) == kJournalEnd;
+    if (ended) {
+        std::vector<std::string> folders;
+        const std::string readError = ReadEntries(
+            fd, size - static_cast<off_t>(kJournalEnd.size()),
+            [&](const std::string& tmp, const std::string& target) {
+                struct stat ts {};
+                // Gone: renamed before the commit was cut short.
+                if (::lstat(tmp.c_str(), &ts) != 0 || !S_ISREG(ts.st_mode)) return true;
+                if (::rename(tmp.c_str(), target.c_str()) != 0 && error.empty())
+                    error = CannotWrite(target, ErrnoText(errno));
+                NoteFolder(folders, FolderOf(target).string());
+                return true;
+            });
+        if (!readError.empty() && error.empty()) error = CannotWrite(path, readError);
+        for (const auto& dir : folders)
+            if (const int e = SyncFolder(dir); e && error.empty())
+                error = CannotWrite(dir, ErrnoText(e) + " (while saving the folder to disk)");
+    }
+    ::close(fd);
+    // A journal cut short was written before any rename: nothing to finish.
+    if (error.empty()) ::unlink(path.c_str());
+    return error;
+}
+
+SpoolFile::~SpoolFile() {
+    if (file_) std::fclose(file_);
+}
+
+bool SpoolFile::Open() {
+    if (file_ || failed_) return !failed_;
+    const int fd = ::open(folder_.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    file_ = fd >= 0 ? ::fdopen(fd, "w+b") : std::tmpfile();
+    if (!file_ && fd >= 0) ::close(fd);
+    failed_ = !file_;
+    return !failed_;
+}
+
+bool SpoolFile::PutNumber(std::uint64_t v) {
+    failed_ = !Open() || std::fwrite(&v, sizeof v, 1, file_) != 1;
+    return !failed_;
+}
+
+bool SpoolFile::Put(std::string_view bytes) {
+    if (!PutNumber(bytes.size())) return false;
+    failed_ = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+    return !failed_;
+}
+
+bool SpoolFile::Rewind() {
+    // Nothing put yet: an empty file to read.
+    failed_ = !Open() || std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0;
+    return !failed_;
+}
+
+bool SpoolFile::GetNumber(std::uint64_t* v) {
+    return !failed_ && file_ && std::fread(v, sizeof *v, 1, file_) == 1;
+}
+
+bool SpoolFile::Get(std::string* bytes) {
+    std::uint64_t n = 0;
+    if (!GetNumber(&n)) return false;
+    bytes->resize(static_cast<std::size_t>(n));
+    return n == 0 || std::fread(bytes->data(), 1, bytes->size(), file_) == bytes->size();
 }
 
 std::size_t RemoveLeftoverTemporaries(const std::string& folder,

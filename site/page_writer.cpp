@@ -1,5 +1,7 @@
 #include "site/page_writer.h"
 
+#include <cstdint>
+
 #include "common/appdir.h"
 #include "common/codepage.h"
 #include "common/fileio.h"
@@ -24,16 +26,18 @@ std::string CleanFileName(std::string_view text, std::string_view replacement) {
     return out;
 }
 
-std::string BuildNavLinks(const std::vector<std::string>& names, std::int16_t& cursor,
-                          std::string_view linkName, std::string_view extension,
-                          double linksPerPage, std::string_view replacement) {
+namespace {
+// BuildNavLinks over `total` names, name j (counted from 1) given by nameAt(j).
+template <class NameAt>
+std::string NavLinks(std::size_t total, const NameAt& nameAt, std::int16_t& cursor,
+                     std::string_view linkName, std::string_view extension, double linksPerPage,
+                     std::string_view replacement) {
     std::string links;
     const double count = numeric::RoundHalfEven(linksPerPage);
-    if (names.empty() || !(count > 0)) return links;
-    const auto total = static_cast<long long>(names.size());
+    if (total == 0 || !(count > 0)) return links;
     for (long long k = 0; k < static_cast<long long>(count); ++k) {
         const long long j = static_cast<long long>(cursor) + 1;
-        const std::string& name = names[static_cast<std::size_t>(j - 1)];
+        const std::string& name = nameAt(static_cast<std::size_t>(j));
         if (!name.empty()) {
             links += "&rsaquo;&rsaquo;<a href ='";
             links += CleanFileName(name, replacement);
@@ -44,10 +48,19 @@ std::string BuildNavLinks(const std::vector<std::string>& names, std::int16_t& c
             links += std::to_string(j);
             links += "</a>";
             links += "<br>";
-            cursor = j == total ? 0 : static_cast<std::int16_t>(j);
+            cursor = j == static_cast<long long>(total) ? 0 : static_cast<std::int16_t>(j);
         }
     }
     return links;
+}
+}  // namespace
+
+std::string BuildNavLinks(const std::vector<std::string>& names, std::int16_t& cursor,
+                          std::string_view linkName, std::string_view extension,
+                          double linksPerPage, std::string_view replacement) {
+    return NavLinks(
+        names.size(), [&names](std::size_t j) -> const std::string& { return names[j - 1]; },
+        cursor, linkName, extension, linksPerPage, replacement);
 }
 
 std::string SiteMapNavLink(std::string_view extension) {
@@ -63,19 +76,26 @@ std::string SiteMapNavLink(std::string_view extension) {
     return s;
 }
 
+namespace {
+// The site map's entry of page i.
+void AppendSiteMapItem(std::string& list, int i, std::string_view extension,
+                       std::string_view linkName) {
+    const std::string n = std::to_string(i);
+    list += "<li><a href ='";
+    list += "page" + n + ".";
+    list += extension;
+    list += "'>";
+    list += linkName;
+    list += n;
+    list += "</a>";
+    list += "<br>";
+}
+}  // namespace
+
 std::string SiteMapList(int pageCount, std::string_view extension, std::string_view linkName) {
     std::string list;
-    for (int i = 1; i <= pageCount; ++i) {
-        const std::string n = std::to_string(i);
-        list += "<li><a href ='";
-        list += "page" + n + ".";
-        list += extension;
-        list += "'>";
-        list += linkName;
-        list += n;
-        list += "</a>";
-        list += "<br>";
-    }
+    for (int i = 1; i <= pageCount; ++i)
+        AppendSiteMapItem(list, i, extension, linkName);
     return list;
 }
 
@@ -154,14 +174,15 @@ std::string WriteSiteMap(const SiteSettings& s, std::string_view templ, int page
 namespace {
 
 // Writes the files of one build into a FileBatch as they come, holding only
-// what the files still to come need: the page names for the navigation
-// blocks, the texts of the last page (the home page repeats them) and, for
-// each page written, where its navigation blocks sit in its bytes.
+// what the files still to come need: the texts of the last page (the home
+// page repeats them) and the link cursor. The page names are the list's or
+// "page1" to "pageN"; where the navigation blocks sit in each written page
+// goes to a file, in case they must be written again.
 class SiteWriter {
   public:
     SiteWriter(const SiteSettings& s, const std::string& templ, std::string linkName, int n,
                const SiteProgress& progress)
-        : s_(s), templ_(templ), progress_(progress) {
+        : s_(s), templ_(templ), progress_(progress), spool_(s.outputFolder) {
         if (s.lowerCaseNames) linkName = text::ToLower(linkName);
         linkName_ = std::move(linkName);
         linksPerPage_ = LeadingNumber(s.linkCount);
@@ -172,14 +193,26 @@ class SiteWriter {
         const std::string journal = appdir::Join(s.outputFolder, kJournalName);
         fileio::FinishInterruptedCommit(journal);
         const std::string& ext = s.extension;
-        fileio::RemoveLeftoverTemporaries(
-            s.outputFolder, [&ext](std::string_view target) { return IsSiteFileName(target, ext); });
+        // The list of renames a build writes beside its journal is named as
+        // a temporary file of the journal.
+        fileio::RemoveLeftoverTemporaries(s.outputFolder, [&ext](std::string_view target) {
+            return IsSiteFileName(target, ext) || target == kJournalName;
+        });
         batch_.SetJournal(journal);
     }
 
-    // The names the navigation blocks link to, in order.
-    void SetNames(std::vector<std::string> names) { names_ = std::move(names); }
-    std::size_t NameCount() const { return names_.size(); }
+    // The names the navigation blocks link to, in order: these ...
+    void SetNames(std::vector<std::string> names) {
+        names_ = std::move(names);
+        numbered_ = false;
+    }
+    // ... or "page1" to "page" + count.
+    void SetNumberedNames(std::size_t count) {
+        names_.clear();
+        numberedCount_ = count;
+        numbered_ = true;
+    }
+    std::size_t NameCount() const { return numbered_ ? numberedCount_ : names_.size(); }
 
     // The texts of the pages from now on (line breaks already made HTML).
     void SetTexts(std::string title, std::string content) {
@@ -198,51 +231,74 @@ class SiteWriter {
         // and it is cut where that step finds the placeholder.
         PageFill fill{last_.title, last_.content, std::string(kNav)};
         const std::string filled = FillTemplate(templ_, fill, s_);
-        std::vector<std::size_t> cuts;
         std::string bytes;
         std::size_t pos = 0;
         const std::string nav = codepage::ToAnsi(last_.nav);
+        cuts_.clear();
         while (true) {
             const std::size_t hit = filled.find(kNav, pos);
             const std::string part = codepage::ToAnsi(
                 std::string_view(filled).substr(pos, hit == std::string::npos ? hit : hit - pos));
             bytes += part;
-            cuts.push_back(part.size());
+            cuts_.push_back(part.size());
             if (hit == std::string::npos) break;
             bytes += nav;
             pos = hit + kNav.size();
         }
-        pages_.push_back(PageRecord{std::move(cuts), nav.size()});
+        if (!renavigated_) {
+            spool_.PutNumber(cuts_.size());
+            for (const std::size_t c : cuts_)
+                spool_.PutNumber(c);
+            spool_.PutNumber(nav.size());
+            ++pagesKept_;
+        }
         return Write(lastPage_, bytes, false);
     }
 
-    // The names changed after pages 1 to pages_.size() were written (the
-    // records ran out before the count): writes those pages again with the
+    // The names changed after the pages so far were written (the records
+    // ran out before the count): writes those pages again with the
     // navigation blocks the new names give them, then goes on from there.
+    // Done once in a build.
     bool Renavigate() {
         cursor_ = 0;
-        for (std::size_t k = 0; k < pages_.size(); ++k) {
+        renavigated_ = true;
+        if (pagesKept_ > 0 && !spool_.Rewind()) {
+            error_ = "The file was not written: cannot keep the layout of the pages written";
+            return false;
+        }
+        for (std::size_t k = 0; k < pagesKept_; ++k) {
             const std::string nav = codepage::ToAnsi(Nav());
-            PageRecord& page = pages_[k];
+            std::uint64_t count = 0, navBytes = 0;
+            bool ok = spool_.GetNumber(&count);
+            cuts_.resize(ok ? static_cast<std::size_t>(count) : 0);
+            for (std::size_t& c : cuts_) {
+                std::uint64_t v = 0;
+                ok = ok && spool_.GetNumber(&v);
+                c = static_cast<std::size_t>(v);
+            }
+            ok = ok && spool_.GetNumber(&navBytes);
+            if (!ok) {
+                error_ = "The file was not written: cannot read back the layout of the pages written";
+                return false;
+            }
             const std::string path =
                 appdir::Join(s_.outputFolder, "page" + std::to_string(k + 1) + "." + s_.extension);
             const std::string tmp = batch_.TemporaryOf(path);
             std::string bytes;
             if (const auto old = fileio::ReadFile(tmp)) {
                 std::size_t at = 0;
-                for (std::size_t c = 0; c < page.cuts.size(); ++c) {
+                for (std::size_t c = 0; c < cuts_.size(); ++c) {
                     if (c > 0) {
                         bytes += nav;
-                        at += page.navBytes;
+                        at += static_cast<std::size_t>(navBytes);
                     }
-                    bytes.append(*old, at, page.cuts[c]);
-                    at += page.cuts[c];
+                    bytes.append(*old, at, cuts_[c]);
+                    at += cuts_[c];
                 }
             } else {
                 error_ = "The file was not written: cannot read back '" + tmp + "'";
                 return false;
             }
-            page.navBytes = nav.size();
             if (!Write(path, bytes, true)) return false;
         }
         return true;
@@ -261,9 +317,7 @@ class SiteWriter {
             openPath = appdir::Join(folder, "index." + ext);
         }
         if (s_.createSiteMap) {
-            const PageFill map = SiteMapFill(s_, static_cast<int>(names_.size()), linkName_);
-            if (!Write("sitemap." + ext, codepage::ToAnsi(FillTemplate(templ_, map, s_)), false))
-                return Failed();
+            if (!WriteSiteMapFile()) return Failed();
             if (openPath.empty()) openPath = appdir::Join(folder, "sitemap." + ext);
         }
         if (const std::string error = batch_.Commit(); !error.empty()) {
@@ -287,18 +341,75 @@ class SiteWriter {
     // The placeholder of the navigation block.
     static constexpr std::string_view kNav = "#NAV_LINK#";
 
-    // Where the navigation blocks of a written page sit: its bytes are the
-    // parts of lengths cuts[0], cuts[1], ... with a block of navBytes between two parts.
-    struct PageRecord {
-        std::vector<std::size_t> cuts;
-        std::size_t navBytes = 0;
-    };
-
     std::string Nav() {
         std::string nav =
-            BuildNavLinks(names_, cursor_, linkName_, s_.extension, linksPerPage_, s_.replaceChar);
+            numbered_ ? NavLinks(
+                            numberedCount_,
+                            [this](std::size_t j) -> const std::string& {
+                                numberedName_ = "page" + std::to_string(j);
+                                return numberedName_;
+                            },
+                            cursor_, linkName_, s_.extension, linksPerPage_, s_.replaceChar)
+                      : BuildNavLinks(names_, cursor_, linkName_, s_.extension, linksPerPage_,
+                                      s_.replaceChar);
         if (s_.createSiteMap) nav += SiteMapNavLink(s_.extension);
         return nav;
+    }
+
+    // A control character in none of the texts the site map is filled from
+    // (so that it stands for the list of pages), or 0 when each is somewhere.
+    char UnusedMark() const {
+        for (char c = 1; c < 32; ++c) {
+            if (c == '\t' || c == '\n' || c == '\r') continue;
+            bool used = false;
+            for (const std::string* t : {&templ_, &s_.leftCode, &s_.bottomCode, &s_.topCode,
+                                         &s_.rightCode})
+                used = used || t->find(c) != std::string::npos;
+            if (!used) return c;
+        }
+        return 0;
+    }
+
+    // The site map, its list of pages written a piece at a time: the
+    // template is filled with a mark for the list, and the list goes where
+    // the mark is. FillTemplate's last step, the navigation placeholder
+    // replaced by nothing, also searches the list: it is made on each piece
+    // (no placeholder can run from one entry into the next, as each starts
+    // with "<" and ends with ">").
+    bool WriteSiteMapFile() {
+        const std::string name = "sitemap." + s_.extension;
+        const int count = static_cast<int>(NameCount());
+        const char mark = count > 0 ? UnusedMark() : 0;
+        if (mark == 0)
+            return Write(name,
+                         codepage::ToAnsi(FillTemplate(templ_, SiteMapFill(s_, count, linkName_), s_)),
+                         false);
+        const std::string filled =
+            FillTemplate(templ_, PageFill{"Site map", std::string(1, mark), ""}, s_);
+        std::string error = batch_.Begin(appdir::Join(s_.outputFolder, name));
+        std::size_t pos = 0;
+        std::string list;
+        while (error.empty()) {
+            const std::size_t hit = filled.find(mark, pos);
+            error = batch_.Append(codepage::ToAnsi(
+                std::string_view(filled).substr(pos, hit == std::string::npos ? hit : hit - pos)));
+            if (hit == std::string::npos) break;
+            for (int i = 1; i <= count && error.empty(); ++i) {
+                AppendSiteMapItem(list, i, s_.extension, linkName_);
+                if (list.size() >= (1 << 16) || i == count) {
+                    error = batch_.Append(codepage::ToAnsi(text::ReplaceAll(list, kNav, "")));
+                    list.clear();
+                }
+            }
+            pos = hit + 1;
+        }
+        if (error.empty()) error = batch_.End();
+        if (!error.empty()) {
+            error_ = "The file was not written: " + error;
+            return false;
+        }
+        Counted();
+        return true;
     }
 
     // Adds a file to the batch; `again` for a page written before (not counted twice).
@@ -308,10 +419,13 @@ class SiteWriter {
             error_ = "The file was not written: " + error;
             return false;
         }
-        if (again) return true;
+        if (!again) Counted();
+        return true;
+    }
+
+    void Counted() {
         ++written_;
         if (progress_) progress_(written_, total_);
-        return true;
     }
 
     const SiteSettings& s_;
@@ -322,13 +436,23 @@ class SiteWriter {
     int total_ = 0;
     int written_ = 0;
     std::vector<std::string> names_;
+    bool numbered_ = false;
+    std::size_t numberedCount_ = 0;
+    std::string numberedName_;
     std::int16_t cursor_ = 0;
     PageFill last_;         // title, body and navigation of the last page written
     std::string lastPage_;  // its file name
-    std::vector<PageRecord> pages_;
+    // Where the navigation blocks sit in each page written before
+    // Renavigate: its bytes are parts of the lengths in cuts, with a block
+    // of navigation between two parts; kept in spool_ for pagesKept_ pages.
+    std::vector<std::size_t> cuts_;
+    fileio::SpoolFile spool_;
+    std::size_t pagesKept_ = 0;
+    bool renavigated_ = false;
     fileio::FileBatch batch_;
     std::string error_;
 };
+
 
 }  // namespace
 
@@ -382,11 +506,7 @@ SiteBuildResult GenerateWebSite(const std::string& appFolder, const SiteSettings
     // (an empty title or body), the pages written so far are written again
     // with links to the records there are.
     SiteWriter writer(s, templ, linkName, n, progress);
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
-    for (int i = 1; i <= n; ++i)
-        names.push_back("page" + std::to_string(i));
-    writer.SetNames(names);
+    writer.SetNumberedNames(static_cast<std::size_t>(n > 0 ? n : 0));
     bool ranOut = false;
     for (int i = 1; i <= n; ++i) {
         if (!ranOut) {
@@ -395,13 +515,12 @@ SiteBuildResult GenerateWebSite(const std::string& appFolder, const SiteSettings
             // An empty title or body never changes by itself: every later pass would find it too.
             if (title.empty() || body.empty()) {
                 ranOut = true;
-                names.resize(static_cast<std::size_t>(i - 1));
-                writer.SetNames(names);
+                writer.SetNumberedNames(static_cast<std::size_t>(i - 1));
                 if (!writer.Renavigate()) return writer.Failed();
             } else {
                 writer.SetTexts(LineBreaksToHtml(title), LineBreaksToHtml(body));
                 if (records == SiteRecords::Keep) {
-                    auto& row = main.lstArticles.Add(names[static_cast<std::size_t>(i - 1)]);
+                    auto& row = main.lstArticles.Add("page" + std::to_string(i));
                     row.SetSubItem(1, title);
                     row.SetSubItem(2, body);
                 }
@@ -410,7 +529,6 @@ SiteBuildResult GenerateWebSite(const std::string& appFolder, const SiteSettings
         }
         if (!writer.Page(i)) return writer.Failed();
     }
-    names = {};
     return writer.Finish();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace vm::fileio;
@@ -176,10 +177,14 @@ TEST_F(FileIoTest, ABatchTakesFilesWrittenPieceByPieceAndNewerBytesOfAPath) {
         EXPECT_NE(batch.Begin(page), "");
         ASSERT_EQ(batch.End(), "");
         ASSERT_EQ(batch.Add(page, "first"), "");
-        const std::string firstTmp = batch.TemporaryOf(page);
+        EXPECT_EQ(ReadFile(batch.TemporaryOf(page)), "first");
         ASSERT_EQ(batch.Add(page, "second"), "");
-        EXPECT_NE(batch.TemporaryOf(page), firstTmp);
-        EXPECT_FALSE(fs::exists(firstTmp));  // the older bytes are gone at once
+        EXPECT_EQ(ReadFile(batch.TemporaryOf(page)), "second");
+        // The older bytes are gone at once: one temporary file of the page is left.
+        int pageTemporaries = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            pageTemporaries += e.path().filename().string().starts_with(".p.htm.tmp");
+        EXPECT_EQ(pageTemporaries, 1);
         EXPECT_EQ(ReadFile(big), "old");
         EXPECT_EQ(batch.Commit(), "");
         EXPECT_EQ(batch.TemporaryOf(page), "");
@@ -278,6 +283,59 @@ TEST_F(FileIoTest, ACommitCutShortWhileRenamingIsFinishedFromItsJournal) {
     EXPECT_EQ(batch.Commit(), "");
     EXPECT_EQ(files(), (std::vector<std::string>{"newer", "newer", "newer"}));
     EXPECT_FALSE(fs::exists(gJournal));
+}
+
+// Thousands of files: the list of renames outgrows what a batch holds in
+// memory and is read back from disk in pieces, entries falling across the
+// pieces' borders. Committed whole, or cut short after the journal and
+// finished from it, every file ends new and nothing else is left.
+TEST_F(FileIoTest, ABatchWhoseListIsReadBackFromDiskReplacesEveryFile) {
+    constexpr int kFiles = 1500;
+    gJournal = (dir / ".journal").string();
+    auto path = [&](int i) { return (dir / ("page" + std::to_string(i) + ".htm")).string(); };
+    auto expected = [](int i) { return i == 7 ? std::string("newer") : "new " + std::to_string(i); };
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut short after the journal" : "committed");
+        for (int i = 0; i < kFiles; ++i)
+            std::ofstream(path(i), std::ios::binary) << "old";
+        const pid_t child = cutShort ? ::fork() : 0;
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileBatch batch;
+            if (cutShort) batch.SetJournal(gJournal);
+            bool ok = true;
+            for (int i = 0; i < kFiles; ++i)
+                ok = ok && batch.Add(path(i), "new " + std::to_string(i)).empty();
+            // A file added again long after its entry left memory.
+            ok = ok && batch.Add(path(7), "newer").empty();
+            if (cutShort) {
+                if (!ok) ::_exit(2);
+                SetSyncFunction(ExitOnceTheJournalIsWritten);
+                batch.Commit();
+                ::_exit(3);  // never reached: the commit ends the process
+            }
+            ASSERT_TRUE(ok);
+            ASSERT_EQ(batch.Commit(), "");
+        } else {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(ReadFile(path(kFiles - 1)), "old");
+            EXPECT_EQ(FinishInterruptedCommit(gJournal), "");
+        }
+        int wrong = 0;
+        for (int i = 0; i < kFiles; ++i)
+            if (ReadFile(path(i)) != expected(i)) {
+                if (++wrong < 5) ADD_FAILURE() << path(i) << ": " << ReadFile(path(i)).value_or("?");
+            }
+        EXPECT_EQ(wrong, 0);
+        // Only the files themselves: no temporary file, list or journal.
+        std::vector<std::string> others;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (!e.path().filename().string().starts_with("page")) others.push_back(e.path());
+        EXPECT_EQ(others, std::vector<std::string>{});
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), kFiles);
+    }
 }
 
 TEST_F(FileIoTest, LeftoversOfOneTargetAreRemovedAndNoOthers) {

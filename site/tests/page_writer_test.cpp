@@ -374,6 +374,42 @@ TEST(PageWriter, AStreamedBuildWritesWhatTheRowsWouldGive) {
     }
 }
 
+// The site map is written a piece at a time, its list of pages where the
+// template's content goes; it must give the bytes of the template filled
+// with the whole list at once, however the placeholders and the texts meet.
+TEST(PageWriter, TheSiteMapWrittenInPiecesIsTheFilledTemplate) {
+    struct Case {
+        const char* name;
+        const char* templ;
+        const char* leftCode;
+        const char* replaceChar;  // "" keeps the default
+        int pages;
+    } cases[] = {
+        {"list once", "<ul>#CONTENT#</ul>#NAV_LINK#", "", "", 4},
+        {"list twice, placeholder around it", "#NAV_#CONTENT#LINK# #CONTENT#", "", "", 3},
+        {"content in an ad code, control characters in the template",
+         "\x01#LEFTADCODE#\x02|#CONTENT#|\x1f", "[#CONTENT#\x03]", "", 2},
+        {"a link name that holds the navigation placeholder", "#CONTENT#", "", "#NAV_LINK#", 3},
+        {"a list longer than one piece, non-ASCII around it", "\u00e9#CONTENT#\u20ac", "", "",
+         1500},
+    };
+    for (const auto& k : cases) {
+        SiteFixture f;
+        f.app.Write("templates/t.htm", k.templ);
+        f.s.leftCode = k.leftCode;
+        f.s.navLinkName = "my link";
+        if (*k.replaceChar) f.s.replaceChar = k.replaceChar;
+        f.s.pageCount = std::to_string(k.pages);
+        f.s.createSiteMap = true;
+        ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link, {}, SiteRecords::Forget).error, "")
+            << k.name;
+        const std::string linkName = CleanFileName(f.s.navLinkName, f.s.replaceChar);
+        const std::string want = codepage::ToAnsi(FillTemplate(
+            k.templ, PageFill{"Site map", SiteMapList(k.pages, "htm", linkName), ""}, f.s));
+        EXPECT_TRUE(f.Out("sitemap.htm") == want) << k.name << "\n" << f.Out("sitemap.htm").substr(0, 300);
+    }
+}
+
 TEST(PageWriter, TemporaryFilesOfAnInterruptedBuildAreRemovedByTheNext) {
     SiteFixture f;
     // What a build killed while writing leaves, and files that are not its own.
