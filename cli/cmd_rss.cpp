@@ -51,16 +51,16 @@ void RegisterRss(CLI::App& app, CliContext& ctx) {
         run.Begin(opts->skipRepeats);
         exporter::MainWindowLink link{ctx.txtTitle, ctx.txtArticle, ctx.lstArticles,
                                       run.Generator()};
-        exporter::GetFeedArticles(link, n, *numeric::ParseNumber(opts->chars));
-        const auto& list = ctx.lstArticles;
-        // The items go to the file one by one, never all in one text.
+        // Each record goes to the file on its way, never all of them in memory.
+        const double chars = *numeric::ParseNumber(opts->chars);
         const std::string error =
             opts->standard
-                ? exporter::WriteFeed(file, list, opts->url, exporter::Rfc822Now,
-                                      exporter::FeedForm{
-                                          true, exporter::FeedSelfUrl(opts->url, file),
-                                          exporter::FeedGuidSeed(list, std::time(nullptr))})
-                : exporter::WriteFeed(file, list, opts->url, exporter::LocalDateTimeText, {});
+                ? exporter::ExportFeed(file, link, n, chars, opts->url, exporter::Rfc822Now,
+                                       exporter::FeedForm{true, exporter::FeedSelfUrl(opts->url, file),
+                                                          ""},
+                                       std::time(nullptr))
+                : exporter::ExportFeed(file, link, n, chars, opts->url,
+                                       exporter::LocalDateTimeText, {}, std::time(nullptr));
         if (!error.empty()) throw Failure(error);
         std::printf("File Saved as %s\n", file.c_str());
         std::fprintf(stderr, "%s\n", run.Report().c_str());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -125,14 +126,14 @@ namespace {
 // One item of either feed form: with a guid seed, the item also carries
 // <guid isPermaLink="false">SEED-N</guid> (N its number, counted from 1)
 // before its date. `link` is the escaped link.
-void AppendItem(std::string& items, const controls::ListItem& row, const std::string& link,
-                const std::function<std::string()>& now, const std::string_view* guidSeed,
-                int number) {
+void AppendItem(std::string& items, std::string_view title, std::string_view description,
+                const std::string& link, const std::function<std::string()>& now,
+                const std::string_view* guidSeed, int number) {
     items += "      <item>\r\n";
-    items += "         <title>" + XmlEscapeText(row.SubItem(1)) + "</title>\r\n";
+    items += "         <title>" + XmlEscapeText(title) + "</title>\r\n";
     items += "         <link>" + link + "</link>\r\n";
     items += "         <description><![CDATA[ \r\n";
-    items += CdataText(row.SubItem(2)) + "\r\n";
+    items += CdataText(description) + "\r\n";
     items += "]]></description>\r\n";
     if (guidSeed)
         items += "         <guid isPermaLink=\"false\">" + XmlEscapeText(*guidSeed) + "-" +
@@ -148,9 +149,37 @@ std::string Items(const controls::ListView& list, std::string_view url,
     std::string items;
     int number = 0;
     for (const auto& row : list.items)
-        AppendItem(items, row, link, now, guidSeed, ++number);
+        AppendItem(items, row.SubItem(1), row.SubItem(2), link, now, guidSeed, ++number);
     return items;
 }
+
+// The title of the list's first row, or "" for an empty list.
+std::string FirstTitle(const controls::ListView& list) {
+    return list.Count() > 0 ? list.Item(1).SubItem(1) : std::string();
+}
+
+// FNV-1a over the titles and descriptions of records, each text closed by a
+// 0xFF byte: what tells the guids of two exports apart besides the time.
+class RecordHash {
+  public:
+    void Add(std::string_view text) {
+        for (const char c : text) {
+            h_ ^= static_cast<unsigned char>(c);
+            h_ *= 1099511628211ULL;
+        }
+        h_ ^= 0xFF;
+        h_ *= 1099511628211ULL;
+    }
+    std::string Seed(std::time_t t) const {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%llx-%016llx", static_cast<unsigned long long>(t),
+                      static_cast<unsigned long long>(h_));
+        return buf;
+    }
+
+  private:
+    std::uint64_t h_ = 1469598103934665603ULL;
+};
 
 // What comes before the items in the first form of the feed, and after them.
 std::string FeedHead(std::string_view channelTitle, std::string_view url) {
@@ -164,10 +193,10 @@ constexpr std::string_view kFeedTail = "\r\n  </channel>\r\n</rss>\r\n";
 
 // What comes before the items in the standard form, and after them.
 std::string StandardFeedHead(std::string_view channelTitle, std::string_view url,
-                             std::string_view selfUrl, const controls::ListView& list) {
+                             std::string_view selfUrl, std::string_view firstTitle) {
     // A feed needs a title and a description: what is known, in this order.
     std::string title(channelTitle);
-    if (title.empty() && list.Count() > 0) title = list.Item(1).SubItem(1);
+    if (title.empty()) title = std::string(firstTitle);
     if (title.empty()) title = std::string(url);
     // The file is written in the active code page; the declaration names it.
     std::string encoding = codepage::Active();
@@ -241,21 +270,13 @@ std::string FeedSelfUrl(std::string_view url, std::string_view fileName) {
 }
 
 std::string FeedGuidSeed(const controls::ListView& list, std::time_t t) {
-    // FNV-1a over every row, so two exports in the same second differ too.
-    std::uint64_t h = 1469598103934665603ULL;
-    for (const auto& row : list.items)
-        for (const std::string& part : {row.SubItem(1), row.SubItem(2)}) {
-            for (const char c : part) {
-                h ^= static_cast<unsigned char>(c);
-                h *= 1099511628211ULL;
-            }
-            h ^= 0xFF;
-            h *= 1099511628211ULL;
-        }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%llx-%016llx", static_cast<unsigned long long>(t),
-                  static_cast<unsigned long long>(h));
-    return buf;
+    // Over every row, so two exports in the same second differ too.
+    RecordHash h;
+    for (const auto& row : list.items) {
+        h.Add(row.SubItem(1));
+        h.Add(row.SubItem(2));
+    }
+    return h.Seed(t);
 }
 
 std::string StandardFeedItems(const controls::ListView& list, std::string_view url,
@@ -266,7 +287,7 @@ std::string StandardFeedItems(const controls::ListView& list, std::string_view u
 std::string StandardFeedText(std::string_view channelTitle, std::string_view url,
                              std::string_view selfUrl, const controls::ListView& list,
                              std::string_view items) {
-    std::string s = StandardFeedHead(channelTitle, url, selfUrl, list);
+    std::string s = StandardFeedHead(channelTitle, url, selfUrl, FirstTitle(list));
     s += items;
     s += kStandardFeedTail;
     return s;
@@ -284,7 +305,7 @@ std::string WriteFeed(const std::string& path, const controls::ListView& list,
     std::string error = batch.Begin(path);
     if (error.empty())
         error = batch.Append(codepage::ToAnsi(
-            form.standard ? StandardFeedHead(channelTitle, url, form.selfUrl, list)
+            form.standard ? StandardFeedHead(channelTitle, url, form.selfUrl, FirstTitle(list))
                           : FeedHead(channelTitle, url)));
     const std::string link = XmlEscapeText(url);
     const std::string_view seed = form.guidSeed;
@@ -293,11 +314,85 @@ std::string WriteFeed(const std::string& path, const controls::ListView& list,
     for (const auto& row : list.items) {
         if (!error.empty()) break;
         item.clear();
-        AppendItem(item, row, link, now, form.standard ? &seed : nullptr, ++number);
+        AppendItem(item, row.SubItem(1), row.SubItem(2), link, now,
+                   form.standard ? &seed : nullptr, ++number);
         error = batch.Append(codepage::ToAnsi(item));
     }
     if (error.empty())
         error = batch.Append(form.standard ? kStandardFeedTail : kFeedTail);
+    if (error.empty()) error = batch.End();
+    if (error.empty()) error = batch.Commit();
+    return error.empty() ? std::string() : "The file was not written: " + error;
+}
+
+std::string ExportFeed(const std::string& path, MainWindowLink& main, int n, double chars,
+                       std::string_view url, const std::function<std::string()>& now,
+                       const FeedForm& form, std::time_t t, FeedRecords records) {
+    EnsureArticleColumns(main.lstArticles);
+    main.lstArticles.Clear();
+    const std::string folder =
+        std::filesystem::path(path).has_parent_path()
+            ? std::filesystem::path(path).parent_path().string()
+            : std::string(".");
+    // The records on their way to the file: made first, as GetFeedArticles
+    // makes them, and kept on disk, for the feed's head needs the title of
+    // the record before the last (and the standard form a hash of them all).
+    fileio::SpoolFile spool(folder);
+    std::string firstTitle, channelTitle, lastTitle;
+    RecordHash hash;
+    int made = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::string& title = main.txtTitle.text;
+        const std::string& body = main.txtArticle.text;
+        // An empty title or body never changes by itself: every later pass would find it too.
+        if (title.empty() || body.empty()) break;
+        const std::string description = CutDescription(body, chars);
+        spool.Put(title);
+        spool.Put(description);
+        if (form.standard) {
+            hash.Add(title);
+            hash.Add(description);
+        }
+        if (made == 0) firstTitle = title;
+        channelTitle = std::move(lastTitle);
+        lastTitle = title;
+        ++made;
+        if (records == FeedRecords::Keep) {
+            auto& row = main.lstArticles.Add("Keyword");
+            row.SetSubItem(1, title);
+            row.SetSubItem(2, description);
+        }
+        main.Advance();
+    }
+    if (made < 2) channelTitle.clear();
+    if (!spool.Rewind())
+        return "The file was not written: cannot keep the items on their way to '" +
+               fileio::ShortForMessage(path) + "'";
+
+    // What an earlier write of this file left when it was killed goes first.
+    fileio::RemoveLeftoverTemporariesOf(path);
+    fileio::FileBatch batch;
+    const std::string seedText = hash.Seed(t);
+    const std::string_view seed = seedText;
+    std::string error = batch.Begin(path);
+    if (error.empty())
+        error = batch.Append(codepage::ToAnsi(
+            form.standard ? StandardFeedHead(channelTitle, url, form.selfUrl, firstTitle)
+                          : FeedHead(channelTitle, url)));
+    const std::string link = XmlEscapeText(url);
+    std::string item, title, description;
+    for (int number = 1; number <= made && error.empty(); ++number) {
+        if (!spool.Get(&title) || !spool.Get(&description)) {
+            error = "cannot read back the items on their way to '" +
+                    fileio::ShortForMessage(path) + "'";
+            batch.Abandon();
+            break;
+        }
+        item.clear();
+        AppendItem(item, title, description, link, now, form.standard ? &seed : nullptr, number);
+        error = batch.Append(codepage::ToAnsi(item));
+    }
+    if (error.empty()) error = batch.Append(form.standard ? kStandardFeedTail : kFeedTail);
     if (error.empty()) error = batch.End();
     if (error.empty()) error = batch.Commit();
     return error.empty() ? std::string() : "The file was not written: " + error;

@@ -106,4 +106,22 @@ std::string WriteFeed(const std::string& path, const controls::ListView& list,
                       std::string_view url, const std::function<std::string()>& now,
                       const FeedForm& form);
 
+// Whether an export leaves its records in the article list.
+enum class FeedRecords {
+    Keep,    // one row per item ("Keyword", title, cut body), as GetFeedArticles makes them
+    Forget,  // none: only the file holds them
+};
+
+// The whole export without holding the records: up to n of them are made
+// from the current variant as GetFeedArticles makes them (advancing it),
+// each kept in an unnamed file beside path on its way, then the feed of
+// them is written to path as WriteFeed writes the rows, an item at a time.
+// In the standard form the guid seed is FeedGuidSeed's of the records at
+// time t (form.guidSeed is not used). The rows stay in the article list or
+// not as `records` says. Returns "" or what failed, as WriteFeed.
+std::string ExportFeed(const std::string& path, MainWindowLink& main, int n, double chars,
+                       std::string_view url, const std::function<std::string()>& now,
+                       const FeedForm& form, std::time_t t,
+                       FeedRecords records = FeedRecords::Forget);
+
 }  // namespace vm::exporter

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -159,6 +160,65 @@ TEST(ExportWriter, FeedFileHoldsTheBytesOfTheWholeText) {
         codepage::SetActive("UTF-8");
         ASSERT_EQ(error, "") << k.name;
         EXPECT_TRUE(Slurp(dir.File("feed.xml")) == want) << k.name;
+    }
+}
+
+// The export that keeps its records on disk on their way to the file: the
+// same file (the channel title from the record before the last, the guid
+// seed from all records), the same rows when asked, and the current variant
+// advanced as far, as the rows made first and written from the list.
+TEST(ExportWriter, AFeedOfRecordsOnTheirWayIsTheFeedOfTheRows) {
+    struct Case {
+        const char* name;
+        int count, bodySize, emptyEvery;
+        double chars;
+        bool standard;
+        FeedRecords records;
+        const char* codepage;
+    } cases[] = {
+        {"one record: no channel title", 1, 40, 0, 10, false, FeedRecords::Forget, nullptr},
+        {"two records", 2, 40, 0, 10, true, FeedRecords::Keep, nullptr},
+        {"runs out after three", 9, 60, 4, 25, true, FeedRecords::Forget, nullptr},
+        {"bodies past the write buffer, whole", 7, 100000, 0, 40000, true, FeedRecords::Keep,
+         nullptr},
+        {"single-byte code page", 12, 3000, 0, 900, false, FeedRecords::Forget, "CP1252"},
+    };
+    auto now = [] { return std::string("Sat, 12 Dec 2026 10:00:00 +0000"); };
+    const std::time_t t = 1765533600;
+    for (const auto& k : cases) {
+        if (k.codepage) ASSERT_TRUE(codepage::SetActive(k.codepage)) << k.name;
+        TempDir dir;
+        ArticleControls a, b;
+        MainWindowLink streamed = a.Link(Variants(k.bodySize, k.emptyEvery));
+        MainWindowLink rows = b.Link(Variants(k.bodySize, k.emptyEvery));
+        a.txtTitle.text = b.txtTitle.text = "Start";
+        a.txtArticle.text = b.txtArticle.text = "Body \u00e9 ]]> first";
+        a.lstArticles.Add("left from before");
+        const std::string url = "http://x.test/feed.xml";
+        const std::string error =
+            ExportFeed(dir.File("streamed.xml"), streamed, k.count, k.chars, url, now,
+                       FeedForm{k.standard, k.standard ? url : "", ""}, t, k.records);
+        GetFeedArticles(rows, k.count, k.chars);
+        const std::string want = WriteFeed(
+            dir.File("rows.xml"), b.lstArticles, url, now,
+            FeedForm{k.standard, k.standard ? url : "", FeedGuidSeed(b.lstArticles, t)});
+        codepage::SetActive("UTF-8");
+        ASSERT_EQ(error, "") << k.name;
+        ASSERT_EQ(want, "") << k.name;
+        EXPECT_TRUE(Slurp(dir.File("streamed.xml")) == Slurp(dir.File("rows.xml"))) << k.name;
+        EXPECT_EQ(a.txtTitle.text, b.txtTitle.text) << k.name;
+        if (k.records == FeedRecords::Keep) {
+            ASSERT_EQ(a.lstArticles.Count(), b.lstArticles.Count()) << k.name;
+            for (int i = 1; i <= b.lstArticles.Count(); ++i)
+                for (int c = 0; c <= 2; ++c)
+                    EXPECT_EQ(a.lstArticles.Item(i).SubItem(c), b.lstArticles.Item(i).SubItem(c))
+                        << k.name << " row " << i;
+        } else {
+            EXPECT_EQ(a.lstArticles.Count(), 0) << k.name;
+        }
+        // Nothing but the two feeds is left in the folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2)
+            << k.name;
     }
 }
 
