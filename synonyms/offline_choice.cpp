@@ -188,10 +188,11 @@ bool OfflineSenseChooser::ReadsAs(const std::string& term, const std::string& fo
         if (!HasParticipleReading(lexicon_.Readings(formed, PartOfSpeech::Verb)) &&
             !HasParticipleReading(lexicon_.Readings(term, PartOfSpeech::Verb)))
             return true;
-        // "reading" may give "interpretation" but not "construing"; "detailed"
-        // may give "elaborate" but not "elaborated".
+        // "reading" may give "interpreting" (a noun met as one in the corpus)
+        // but not "construing"; "detailed" may give "elaborate" but not
+        // "elaborated", which the corpus never met as an adjective.
         return HasParticipleReading(lexicon_.Readings(original, PartOfSpeech::Verb)) &&
-               lexicon_.Frequency(term, pos) >= 0;
+               lexicon_.Frequency(term, pos) > 0;
     }
     if (pos == PartOfSpeech::Verb && (form == WordForm::Past || form == WordForm::Gerund)) {
         auto leaning = [&](const std::string& w) {

@@ -83,8 +83,8 @@ class OfflineSenseChooser {
     // speech pos for the word `original` (lower case), reads as that part of speech. A verb's
     // -ing or -ed form reads as a verb ("grouping" for "system", "elaborated"
     // for "detailed"), so at a noun or adjective place it fits only when the
-    // original word is such a form too and WordNet lists the alternative as a
-    // noun or adjective of its own. At a verb's participle place an
+    // original word is such a form too and WordNet's corpus met the alternative
+    // as that noun or adjective. At a verb's participle place an
     // alternative that leans further to an adjective or noun than the
     // original ("determined" for "chosen") reads as one.
     bool ReadsAs(const std::string& term, const std::string& formed, PartOfSpeech pos, WordForm form,

@@ -172,9 +172,27 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
     };
     const bool nextNounish = canBe(next, PartOfSpeech::Noun);
     const bool nextVerbish = canBe(next, PartOfSpeech::Verb);
+    // A word read mostly as an adjective ("heavy", met far more often so than
+    // as a noun or verb) before this one.
+    auto mostlyAdjective = [&](const std::string& word) {
+        if (!canBe(word, PartOfSpeech::Adjective)) return false;
+        const int adjective = lexicon_.Frequency(word, PartOfSpeech::Adjective);
+        for (const PartOfSpeech other : {PartOfSpeech::Noun, PartOfSpeech::Verb})
+            for (const auto& r : lexicon_.Readings(word, other))
+                if (lexicon_.Frequency(r.lemma, other) >= adjective) return false;
+        return true;
+    };
     const bool prevOnlyAdjective = canBe(prev, PartOfSpeech::Adjective) &&
                                    !canBe(prev, PartOfSpeech::Noun) &&
                                    !canBe(prev, PartOfSpeech::Verb);
+    const bool prevMostlyAdjective = !prevOnlyAdjective && mostlyAdjective(prev);
+    // "a whole new language": an adjective that cannot be a noun follows.
+    const bool nextOnlyAdjective = canBe(next, PartOfSpeech::Adjective) &&
+                                   !canBe(next, PartOfSpeech::Noun) &&
+                                   !canBe(next, PartOfSpeech::Verb);
+    // A verb follows ("can still get", "we often use"), auxiliaries included.
+    const bool nextVerb = (canBe(next, PartOfSpeech::Verb) && !canBe(next, PartOfSpeech::Noun)) ||
+                          In(Be(), next) || In(Have(), next);
     PartOfSpeech best = PartOfSpeech::Unknown;
     double bestScore = -1e9;
     for (const PartOfSpeech p : kKinds) {
@@ -235,6 +253,15 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
             if (verb) score += gerund ? 2.0 : -2.0;
         }
         if (prevOnlyAdjective && noun) score += 1.5;
+        // "heavy reading": after an adjective an -ing form is a noun.
+        if (prevMostlyAdjective && noun) score += gerund || readings.front().form == WordForm::Base ? 1.5 : 0.5;
+        if (nextOnlyAdjective && In(Determiners(), prev)) {
+            if (adj || adv) score += 2;
+            if (noun) score -= 1.5;
+        }
+        // Between an auxiliary or a subject and its verb stands an adverb.
+        if (adv && nextVerb && (In(Modals(), prev) || In(Subjects(), prev) || In(Be(), prev)))
+            score += 4;
         if (!prev.empty() && EndsWith(prev, "ly") && (verb || adj)) score += 1;
         if (In(Determiners(), next) || In(Objects(), next)) {
             if (verb) score += 2;

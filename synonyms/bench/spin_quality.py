@@ -12,7 +12,14 @@ letters or more), then `--level Maximum --tidy spin` writes the variants.
 Reported:
   - part of speech kept: replaced places where the variant's word has the part
     of speech (noun, verb, adjective, adverb) that the original word has, both
-    read by the link grammar parser (an independent parser, not ours);
+    read by the link grammar parser (an independent parser, not ours). The
+    parser marks a noun that heads a quantity ("a group of files", "a batch
+    of", "a number of") with ".d" and a unit noun ("points") with ".u"; these
+    count as nouns, as they are (a determiner such as "this.d" stays "other":
+    function words are never replaced). Reading these marks as "other", as an
+    earlier version of this script did, counted "a group of" for "a system of"
+    as a change of part of speech; that earlier figure is printed too, so
+    results stay comparable with reports made before;
   - invented forms: replaced words that both en_US and en_GB spelling
     dictionaries reject (hunspell);
   - names replaced: capitalised words inside a sentence, or words in capitals,
@@ -88,11 +95,18 @@ class Tagger:
                                     min_null_count=0, max_null_count=4)
         self.cache = {}
 
+    DETERMINERS = {"this", "that", "these", "those", "the", "a", "an", "some", "any", "each",
+                   "every", "no", "all", "both", "either", "neither", "many", "much", "few",
+                   "several", "another", "other", "such", "what", "which", "whose"}
+
     @staticmethod
-    def kind(mark):
+    def kind(mark, word=None, earlier=False):
         if mark is None:
             return None
         if re.match(r"^(n|s|p|n-u|n-m|ns|id|y|t)\b", mark):
+            return "noun"
+        if not earlier and re.match(r"^(d|u)\b", mark) and word is not None \
+                and word.lower() not in Tagger.DETERMINERS:
             return "noun"
         if mark.startswith(("v", "w", "q", "g")):
             return "verb"
@@ -123,12 +137,12 @@ class Tagger:
         self.cache[sentence] = out
         return out
 
-    def kind_of(self, sentence, word, occurrence):
+    def kind_of(self, sentence, word, occurrence, earlier=False):
         seen = 0
         for w, mark in self.tags(sentence):
             if w.lower() == word.lower():
                 if seen == occurrence:
-                    return self.kind(mark)
+                    return self.kind(mark, w, earlier)
                 seen += 1
         return None
 
@@ -184,7 +198,7 @@ def fill(cli, app, title, contents_file):
 
 
 def measure(cli, count, seed, tagger, report):
-    totals = dict(places=0, kept=0, changed=0, untagged=0, forms=0, invented=0, names=0, slips=0,
+    totals = dict(places=0, kept=0, changed=0, earlier_read=0, earlier_kept=0, untagged=0, forms=0, invented=0, names=0, slips=0,
                   fill_s=0.0, words=0)
     invented_examples, changed_examples, slip_examples, name_examples = [], [], [], []
     for src in SOURCES:
@@ -235,6 +249,11 @@ def measure(cli, count, seed, tagger, report):
                             name_examples.append(ow + " -> " + vw)
                         ko = tagger.kind_of(so, ow, wo[:a0 + k].count(ow))
                         kv = tagger.kind_of(sv, vw, wv[:vk].count(vw))
+                        eo = tagger.kind_of(so, ow, wo[:a0 + k].count(ow), earlier=True)
+                        ev = tagger.kind_of(sv, vw, wv[:vk].count(vw), earlier=True)
+                        if eo is not None and ev is not None:
+                            totals["earlier_read"] += 1
+                            totals["earlier_kept"] += eo == ev
                         if ko is None or kv is None:
                             totals["untagged"] += 1
                         elif ko == kv:
@@ -271,6 +290,9 @@ def main():
     print("replaced places: %d" % t["places"])
     print("part of speech kept: %.1f %% of %d places both read by the parser (%d not read)"
           % (100.0 * t["kept"] / max(tagged, 1), tagged, t["untagged"]))
+    print("part of speech kept, quantity and unit nouns read as \"other\" (earlier reading): "
+          "%.1f %% of %d places" % (100.0 * t["earlier_kept"] / max(t["earlier_read"], 1),
+                                   t["earlier_read"]))
     print("invented forms: %.1f %% (%d of %d) %s" % (100.0 * t["invented"] / max(t["forms"], 1),
                                                    t["invented"], t["forms"], " ".join(invented[:15])))
     print("names replaced: %d %s" % (t["names"], "; ".join(sorted(set(names))[:10])))
