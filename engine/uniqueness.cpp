@@ -12,17 +12,12 @@
 #include "engine/engine.h"
 #include "engine/text_file.h"
 
+#define XXH_STATIC_LINKING_ONLY  // a streaming state on the stack
+#include <xxhash.h>
+
 namespace vm::engine {
 
 namespace {
-
-std::uint64_t Fnv1a(std::string_view s, std::uint64_t h = 0xcbf29ce484222325ULL) {
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
 
 std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 33;
@@ -33,45 +28,61 @@ std::uint64_t Mix(std::uint64_t x) {
     return x;
 }
 
+// What a byte is to the word scanners: one table look-up per byte.
+enum ByteKind : std::uint8_t {
+    kWordByte = 0,   // part of a word (ASCII)
+    kDelim = 1,      // a one-byte delimiter
+    kLongStart = 2,  // may start a longer delimiter (curly quotes); else part of a word
+    kHighByte = 3,   // part of a word, not ASCII
+};
+struct ByteTable {
+    std::array<std::uint8_t, 256> kind{};
+    std::array<std::uint8_t, 256> lower{};  // ASCII capitals lower-cased
+    std::vector<std::string> longer;
+    ByteTable() {
+        for (int c = 0; c < 256; ++c) {
+            kind[c] = c < 0x80 ? kWordByte : kHighByte;
+            lower[c] = static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        for (const auto& d : ArticleDelimiters()) {
+            const auto b = static_cast<unsigned char>(d[0]);
+            if (d.size() == 1) {
+                kind[b] = kDelim;
+            } else {
+                if (kind[b] != kDelim) kind[b] = kLongStart;
+                longer.push_back(d);
+            }
+        }
+        // CR and tab separate words too, so that line ends written as CR
+        // LF do not glue a word to its line break.
+        kind['\r'] = kind['\t'] = kDelim;
+    }
+    // Length of the longer delimiter at s[i], 0 when none starts there.
+    std::size_t LongerAt(std::string_view s, std::size_t i) const {
+        for (const auto& d : longer)
+            if (s.compare(i, d.size(), d) == 0) return d.size();
+        return 0;
+    }
+};
+const ByteTable& Bytes() {
+    static const ByteTable table;
+    return table;
+}
+
 // The words of a text: runs of characters that are not delimiters.
 std::vector<std::string_view> Words(std::string_view s) {
-    // One table look-up per byte: single-byte delimiters are marked by their
-    // byte, longer ones (curly quotes) are compared whole after their first byte.
-    struct Table {
-        std::array<std::uint8_t, 256>
-            kind{};  // 0 no delimiter, 1 one byte, 2 may start a longer one
-        std::vector<std::string> longer;
-        Table() {
-            for (const auto& d : ArticleDelimiters()) {
-                const auto b = static_cast<unsigned char>(d[0]);
-                if (d.size() == 1) {
-                    kind[b] = 1;
-                } else {
-                    if (kind[b] == 0) kind[b] = 2;
-                    longer.push_back(d);
-                }
-            }
-            // CR and tab separate words too, so that line ends written as CR
-            // LF do not glue a word to its line break.
-            kind['\r'] = kind['\t'] = 1;
-        }
-    };
-    static const Table table;
+    const ByteTable& table = Bytes();
     std::vector<std::string_view> out;
     std::size_t start = std::string_view::npos;
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t len = 0;
         switch (table.kind[static_cast<unsigned char>(s[i])]) {
-            case 1:
+            case kDelim:
                 len = 1;
                 break;
-            case 2:
-                for (const auto& d : table.longer)
-                    if (s.compare(i, d.size(), d) == 0) {
-                        len = d.size();
-                        break;
-                    }
+            case kLongStart:
+                len = table.LongerAt(s, i);
                 break;
             default:
                 break;
@@ -87,6 +98,121 @@ std::vector<std::string_view> Words(std::string_view s) {
     }
     if (start != std::string_view::npos) out.push_back(s.substr(start));
     return out;
+}
+
+// ASCII capitals of eight ASCII bytes lower-cased at once.
+inline std::uint64_t LowerAscii8(std::uint64_t x) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t atLeastA = x + kOnes * (0x80 - 'A');
+    const std::uint64_t pastZ = x + kOnes * (0x80 - 'Z' - 1);
+    return x | ((atLeastA & ~pastZ & kOnes * 0x80) >> 2);
+}
+
+// The hash of a lower-cased word of len bytes, eight bytes at a time
+// (little-endian; the last piece padded with zeros). `chunk(k)` gives the
+// k-th eight bytes, already lower-cased.
+template <class Chunk>
+inline std::uint64_t WordHash(std::size_t len, Chunk&& chunk) {
+    std::uint64_t h = 0x243F6A8885A308D3ULL;
+    for (std::size_t k = 0; 8 * k < len; ++k)
+        h = std::rotl((h ^ chunk(k)) * 0x9E3779B97F4A7C15ULL, 29);
+    return Mix(h ^ (std::uint64_t{len} * 0xD6E8FEB86659FD93ULL));
+}
+
+// The hash of a word already lower-cased (any bytes).
+std::uint64_t LoweredWordHash(std::string_view w) {
+    return WordHash(w.size(), [&](std::size_t k) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, w.data() + 8 * k, std::min<std::size_t>(8, w.size() - 8 * k));
+        return x;
+    });
+}
+
+// The hash of the ASCII word s[from, to): read eight bytes at a time from
+// the text itself (lower-cased on the way, never copied).
+std::uint64_t AsciiWordHash(std::string_view s, std::size_t from, std::size_t to) {
+    const std::size_t len = to - from;
+    const char* p = s.data() + from;
+    return WordHash(len, [&](std::size_t k) {
+        const std::size_t left = len - 8 * k;
+        std::uint64_t x = 0;
+        if (from + 8 * k + 8 <= s.size()) {
+            std::memcpy(&x, p + 8 * k, 8);  // may read past the word, never past the text
+            if (left < 8) x &= (std::uint64_t{1} << (8 * left)) - 1;
+        } else {
+            std::memcpy(&x, p + 8 * k, std::min<std::size_t>(8, left));
+        }
+        return LowerAscii8(x);
+    });
+}
+
+// Calls emit(hash) for each word of s in order, lower-cased: ASCII words
+// straight from the text, words with other characters through
+// text::ToLower. The byte loop only looks for the end of a word.
+template <class Emit>
+void ScanWords(std::string_view s, Emit&& emit) {
+    const ByteTable& t = Bytes();
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Delimiters before the word.
+        const std::uint8_t kind = t.kind[p[i]];
+        if (kind == kDelim) {
+            ++i;
+            continue;
+        }
+        if (kind == kLongStart) {
+            if (const std::size_t len = t.LongerAt(s, i)) {
+                i += len;
+                continue;
+            }
+        }
+        // The word: up to the next delimiter.
+        const std::size_t start = i;
+        bool wide = false;
+        while (i < n) {
+            const std::uint8_t k = t.kind[p[i]];
+            if (k == kWordByte) {
+                ++i;
+                continue;
+            }
+            if (k == kDelim || (k == kLongStart && t.LongerAt(s, i) != 0)) break;
+            wide = wide || p[i] >= 0x80;
+            ++i;
+        }
+        emit(wide ? LoweredWordHash(text::ToLower(s.substr(start, i - start)))
+                  : AsciiWordHash(s, start, i));
+    }
+}
+
+// The hash of a run of `count` (1 to 4) word hashes, in order.
+std::uint64_t RunHash(const std::uint64_t* w, std::size_t count) {
+    static constexpr std::uint64_t kMul[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL,
+                                              0x165667B19E3779F9ULL, 0xD6E8FEB86659FD93ULL};
+    std::uint64_t h = count * 0x27D4EB2F165667C5ULL;
+    for (std::size_t k = 0; k < count; ++k)
+        h += std::rotl(w[k], static_cast<int>(k * 16)) * kMul[k];
+    return Mix(h);
+}
+
+// Calls out(hash) for each word 4-gram shingle of the parts read as one text
+// (a word never runs from one part into the next); a text of one to three
+// words is one shingle. Shingles are given in text order, repeats included.
+template <class Out>
+void ScanShingles(std::initializer_list<std::string_view> parts, Out&& out) {
+    std::uint64_t ring[4];
+    std::size_t count = 0;
+    for (std::string_view part : parts)
+        ScanWords(part, [&](std::uint64_t h) {
+            ring[count & 3] = h;
+            if (++count >= 4) {
+                const std::uint64_t run[4] = {ring[count & 3], ring[(count + 1) & 3],
+                                              ring[(count + 2) & 3], ring[(count + 3) & 3]};
+                out(RunHash(run, 4));
+            }
+        });
+    if (count > 0 && count < 4) out(RunHash(ring, count));
 }
 
 // Sorts 64-bit values: a radix sort of four 16-bit passes for long lists
@@ -124,8 +250,13 @@ std::string Percent(double share) {
 
 std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a,
                                       std::size_t* comparisons) {
+    return SpinOutcomes(w, Alternatives::Parse(a), comparisons);
+}
+
+std::vector<std::string> SpinOutcomes(const std::string& w, const Alternatives& a,
+                                      std::size_t* comparisons) {
     std::vector<std::string> out{w};
-    if (text::TrimSpaces(a).empty()) return out;
+    if (a.blank) return out;
     // Texts already given, hashed, so that a word file of many thousands of
     // alternatives costs time in proportion to its size.
     struct Equal {
@@ -136,11 +267,8 @@ std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a
         }
     };
     std::vector<std::string> pieces;
-    for (const std::string& piece : text::Split(a, ",")) {
-        std::string r = text::TrimSpaces(piece);
-        if (r.empty()) continue;
-        pieces.push_back(WithCapitalOf(w, std::move(r)));
-    }
+    for (const std::string& r : a.candidates)
+        if (!r.empty()) pieces.push_back(WithCapitalOf(w, r));
     std::unordered_set<std::string_view, std::hash<std::string_view>, Equal> seen(
         pieces.size() * 2 + 2, std::hash<std::string_view>{}, Equal{comparisons});
     seen.insert(w);
@@ -184,6 +312,9 @@ BigCount ArticleCombinations(const Engine& engine) {
         }
     };
     std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>> perWord;
+    // The store's kept, parsed alternatives (as a file reads now): the
+    // generator spins with the same ones, so no word file is read twice.
+    engine.Store().Refresh();
     BigCount total = 1;
     std::uint64_t small = 1;  // a product kept in 64 bits until it would overflow
     auto occurrence = [&](std::string_view t) {
@@ -191,7 +322,7 @@ BigCount ArticleCombinations(const Engine& engine) {
         if (it == perWord.end()) {
             const std::string w(t);
             const std::size_t k =
-                engine.IsSpinnableWord(w) ? SpinOutcomes(w, engine.Store().Read(w)).size() : 1;
+                engine.IsSpinnableWord(w) ? SpinOutcomes(w, engine.Store().Parsed(w)).size() : 1;
             it = perWord.emplace(w, k).first;
         }
         const std::uint64_t k = it->second;
@@ -264,36 +395,8 @@ double WordsChangedShare(std::string_view article, std::string_view variant) {
 }
 
 std::vector<std::uint64_t> Shingles(std::string_view text) {
-    // Each word is hashed once, lower-cased on the way; a shingle's hash
-    // combines the hashes of its four words in order.
-    std::vector<std::uint64_t> word;
-    for (auto w : Words(text)) {
-        std::uint64_t h = 0xcbf29ce484222325ULL;
-        if (std::all_of(w.begin(), w.end(), [](char c) { return (c & 0x80) == 0; })) {
-            for (char c : w) {
-                h ^= static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
-                h *= 0x100000001b3ULL;
-            }
-        } else {
-            h = Fnv1a(text::ToLower(w));
-        }
-        word.push_back(h);
-    }
-    auto hashRun = [&](std::size_t from, std::size_t count) {
-        std::uint64_t h = count;
-        for (std::size_t k = 0; k < count; ++k)
-            h = Mix(h * 0x9E3779B97F4A7C15ULL + word[from + k]);
-        return h;
-    };
     std::vector<std::uint64_t> out;
-    if (word.empty()) return out;
-    if (word.size() < 4) {
-        out.push_back(hashRun(0, word.size()));
-        return out;
-    }
-    out.reserve(word.size() - 3);
-    for (std::size_t i = 0; i + 4 <= word.size(); ++i)
-        out.push_back(hashRun(i, 4));
+    ScanShingles({text}, [&](std::uint64_t h) { out.push_back(h); });
     SortHashes(out);
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -317,25 +420,19 @@ double Jaccard(const std::vector<std::uint64_t>& a, const std::vector<std::uint6
     return static_cast<double>(common) / static_cast<double>(uni);
 }
 
-namespace {
-// A 64-bit hash of a long text taken eight bytes at a time (a byte-wise hash
-// costs as much as the rest of the figures on variants of a long article).
-std::uint64_t WideHash(std::string_view s) {
-    std::uint64_t h = 0x243F6A8885A308D3ULL ^ (s.size() * 0x9E3779B97F4A7C15ULL);
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        h = (h ^ Mix(w)) * 0x9E3779B97F4A7C15ULL;
-    }
-    std::uint64_t tail = 0;
-    if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
-    return Mix(h ^ Mix(tail ^ 0xA5A5A5A5A5A5A5A5ULL));
-}
-}  // namespace
-
 TextPrint Fingerprint(std::string_view text) {
-    return TextPrint{WideHash(text), Mix(std::hash<std::string_view>{}(text) ^ 0x5EEDULL)};
+    const XXH128_hash_t h = XXH3_128bits(text.data(), text.size());
+    return TextPrint{h.low64, h.high64};
+}
+
+TextPrint RecordFingerprint(std::string_view title, std::string_view contents) {
+    XXH3_state_t state;
+    XXH3_128bits_reset(&state);
+    XXH3_128bits_update(&state, title.data(), title.size());
+    XXH3_128bits_update(&state, "\r\n\r\n", 4);
+    XXH3_128bits_update(&state, contents.data(), contents.size());
+    const XXH128_hash_t h = XXH3_128bits_digest(&state);
+    return TextPrint{h.low64, h.high64};
 }
 
 std::string BatchStats::Text() const {
@@ -349,10 +446,13 @@ std::string BatchStats::Text() const {
             out += " (pairs among the first " + std::to_string(pairVariants) + ")";
         out += "; ";
     }
-    if (variants > 0)
+    if (variants > 0) {
         out +=
             "against the article mean " + Percent(meanArticle) + ", worst " + Percent(worstArticle);
-    else
+        if (articleVariants < variants)
+            out += " (over " + std::to_string(articleVariants) + " of the " +
+                   std::to_string(variants) + " variants, spread over the batch)";
+    } else
         out += "not measured (no variant)";
     if (skipRepeats && repeatsKept > 0)
         out += "; " + std::to_string(repeatsKept) + " repeated an earlier variant" +
@@ -361,39 +461,226 @@ std::string BatchStats::Text() const {
     return out;
 }
 
-BatchSimilarity::BatchSimilarity(std::string_view article) : article_(Shingles(article)) {}
+namespace {
+
+// Shingle hash -> number, open addressing (a hash of 0 is kept aside, as 0
+// marks a free slot). A slot holds the hash and its number together, one
+// cache line read per look-up; Prefetch starts that read early.
+class ShingleIds {
+  public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    std::uint32_t Size() const { return size_; }
+    void Prefetch(std::uint64_t k) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[k & mask_]);
+    }
+    std::uint32_t Find(std::uint64_t k) const {
+        if (k == 0) return zero_;
+        if (slots_.empty()) return kNone;
+        for (std::size_t i = k & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i].key == k) return slots_[i].id;
+            if (slots_[i].key == 0) return kNone;
+        }
+    }
+    // The number of k, a new one (Size() before) when k is new.
+    std::uint32_t Add(std::uint64_t k) {
+        if (k == 0) return zero_ != kNone ? zero_ : (zero_ = size_++);
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        std::size_t i = k & mask_;
+        for (; slots_[i].key != 0; i = (i + 1) & mask_)
+            if (slots_[i].key == k) return slots_[i].id;
+        ++used_;
+        slots_[i] = {k, size_};
+        return size_++;
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t key;
+        std::uint32_t id;
+    };
+    void Grow() {
+        std::vector<Slot> slots(std::max<std::size_t>(1024, slots_.size() * 2), Slot{0, 0});
+        mask_ = slots.size() - 1;
+        for (const Slot& s : slots_) {
+            if (s.key == 0) continue;
+            std::size_t i = s.key & mask_;
+            while (slots[i].key != 0)
+                i = (i + 1) & mask_;
+            slots[i] = s;
+        }
+        slots_.swap(slots);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0, used_ = 0;
+    std::uint32_t size_ = 0, zero_ = kNone;
+};
+
+// A set of shingle hashes emptied in constant time: a slot is taken only
+// when its stamp is the current one.
+class StampedSet {
+  public:
+    // Empties the set, with room for n members.
+    void Reset(std::size_t n) {
+        if (++stamp_ == 0 || 2 * n > slots_.size()) {
+            std::size_t size = 1024;
+            while (size < 2 * n)
+                size *= 2;
+            slots_.assign(std::max(size, slots_.size()), Slot{0, 0});
+            mask_ = slots_.size() - 1;
+            stamp_ = 1;
+        }
+    }
+    void Prefetch(std::uint64_t k) const { __builtin_prefetch(&slots_[k & mask_]); }
+    // True when k was not in the set yet.
+    bool Insert(std::uint64_t k) {
+        std::size_t i = k & mask_;
+        for (; slots_[i].stamp == stamp_; i = (i + 1) & mask_)
+            if (slots_[i].key == k) return false;
+        slots_[i] = {k, stamp_};
+        return true;
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t key;
+        std::uint32_t stamp;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::uint32_t stamp_ = 0;
+};
+
+double JaccardOf(std::size_t common, std::size_t a, std::size_t b) {
+    if (a == 0 && b == 0) return 1.0;
+    return static_cast<double>(common) / static_cast<double>(a + b - common);
+}
+
+// The bits a and b share in their first `words` words (with the processor's
+// population count where it has one).
+__attribute__((target_clones("popcnt", "default"))) std::size_t CommonBits(
+    const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b, std::size_t words) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < words; ++k)
+        n += static_cast<std::size_t>(std::popcount(a[k] & b[k]));
+    return n;
+}
+
+}  // namespace
+
+struct BatchSimilarity::Tables {
+    ShingleIds ids;             // the article's shingles first, then the pairwise records'
+    ShingleIds articleIds;      // the article's alone (small: look-ups stay in the cache)
+    std::uint32_t article = 0;  // distinct shingles of the article (numbers below this)
+    std::vector<std::uint64_t> articleBits;  // the article as a bit set
+    StampedSet once;                         // a record's distinct shingles
+    std::vector<std::uint64_t> shingles;     // the record being added
+    struct Kept {
+        std::vector<std::uint64_t> bits;
+        std::size_t size;  // distinct shingles
+    };
+    std::vector<Kept> kept;  // the pairwise records
+    double keptWords = 0;    // words of their bit sets
+};
+
+BatchSimilarity::BatchSimilarity(std::string_view article) : t_(std::make_unique<Tables>()) {
+    ScanShingles({article}, [&](std::uint64_t h) {
+        t_->ids.Add(h);
+        t_->articleIds.Add(h);
+    });
+    t_->article = t_->ids.Size();
+    t_->articleBits.assign((t_->article + 63) / 64, 0);
+    for (std::uint32_t k = 0; k < t_->article; ++k)
+        t_->articleBits[k / 64] |= std::uint64_t{1} << (k % 64);
+}
+
+BatchSimilarity::~BatchSimilarity() = default;
 
 void BatchSimilarity::Add(std::string_view text) {
     ++n_;
     distinct_.insert(Fingerprint(text));
-    std::vector<std::uint64_t> s = Shingles(text);
-    const double toArticle = Jaccard(s, article_);
+    Cover({}, text, text.size());
+}
+
+void BatchSimilarity::Add(std::string_view title, std::string_view contents) {
+    ++n_;
+    distinct_.insert(RecordFingerprint(title, contents));
+    Cover(title, contents, title.size() + 4 + contents.size());
+}
+
+void BatchSimilarity::Cover(std::string_view title, std::string_view contents, std::size_t bytes) {
+    bytes_ += static_cast<double>(bytes);
+    // The first record is always covered, so that the figures exist.
+    if (artCount_ > 0 &&
+        covered_ + static_cast<double>(bytes) > kArticleFloor + kArticleShare * bytes_)
+        return;
+    covered_ += static_cast<double>(bytes);
+    Tables& t = *t_;
+    t.shingles.clear();
+    // The separator only ends the title's last word: a record of no title
+    // gives the shingles of its contents alone.
+    ScanShingles({title, "\r\n\r\n", contents}, [&](std::uint64_t h) { t.shingles.push_back(h); });
+
+    // Joins the pairwise records when every earlier record did and the
+    // comparisons (at most one bit-set word per number) fit the budget.
+    const double ownWords = (static_cast<double>(t.ids.Size()) + t.shingles.size()) / 64.0 + 1;
+    if (pairsOpen_ && (static_cast<int>(t.kept.size()) != n_ - 1 ||
+                       pairWork_ + t.keptWords + ownWords > kPairFloor + kPairShare * bytes_))
+        pairsOpen_ = false;
+
+    std::size_t size = 0, common = 0;
+    constexpr std::size_t kAhead = 8;  // shingles looked up ahead of use
+    if (pairsOpen_) {
+        std::vector<std::uint64_t> bits;
+        const std::size_t n = t.shingles.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j + kAhead < n) t.ids.Prefetch(t.shingles[j + kAhead]);
+            const std::uint32_t id = t.ids.Add(t.shingles[j]);
+            if (id / 64 >= bits.size()) bits.resize(id / 64 + 1, 0);
+            const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+            size += (bits[id / 64] & bit) == 0;
+            bits[id / 64] |= bit;
+        }
+        bits.resize((t.ids.Size() + 63) / 64, 0);
+        common = CommonBits(bits, t.articleBits, t.articleBits.size());
+        for (const auto& k : t.kept) {
+            const double sim = JaccardOf(CommonBits(bits, k.bits, k.bits.size()), size, k.size);
+            pairSum_ += sim;
+            pairWorst_ = std::max(pairWorst_, sim);
+            ++pairs_;
+        }
+        pairWork_ += t.keptWords + static_cast<double>(bits.size());
+        t.keptWords += static_cast<double>(bits.size());
+        t.kept.push_back({std::move(bits), size});
+    } else {
+        t.once.Reset(t.shingles.size());
+        const std::size_t n = t.shingles.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j + kAhead < n) {
+                t.once.Prefetch(t.shingles[j + kAhead]);
+                t.articleIds.Prefetch(t.shingles[j + kAhead]);
+            }
+            const std::uint64_t h = t.shingles[j];
+            if (!t.once.Insert(h)) continue;
+            ++size;
+            common += t.articleIds.Find(h) != ShingleIds::kNone;
+        }
+    }
+    const double toArticle = JaccardOf(common, size, t.article);
+    ++artCount_;
     artSum_ += toArticle;
     artWorst_ = std::max(artWorst_, toArticle);
-    if (keepLimit_ == 0) {
-        const double size = static_cast<double>(std::max<std::size_t>(s.size(), 1));
-        keepLimit_ = static_cast<std::size_t>(
-            std::clamp(std::sqrt(2.0 * kPairWork / (2.0 * size)), 2.0, 100000.0));
-    }
-    if (kept_.size() >= keepLimit_) return;
-    for (const auto& k : kept_) {
-        const double sim = Jaccard(s, k);
-        pairSum_ += sim;
-        pairWorst_ = std::max(pairWorst_, sim);
-        ++pairs_;
-    }
-    kept_.push_back(std::move(s));
 }
 
 BatchStats BatchSimilarity::Stats() const {
     BatchStats st;
     st.variants = n_;
     st.distinct = static_cast<int>(distinct_.size());
-    st.pairVariants = static_cast<int>(kept_.size());
+    st.pairVariants = static_cast<int>(t_->kept.size());
+    st.articleVariants = artCount_;
     st.pairs = pairs_;
     st.meanPair = pairs_ ? pairSum_ / static_cast<double>(pairs_) : 0.0;
     st.worstPair = pairWorst_;
-    st.meanArticle = n_ ? artSum_ / n_ : 0.0;
+    st.meanArticle = artCount_ ? artSum_ / artCount_ : 0.0;
     st.worstArticle = artWorst_;
     return st;
 }
@@ -414,16 +701,18 @@ void VariantBatch::Begin(bool skipRepeats, const std::string& currentTitle,
     exhausted_ = false;
     currentRepeat_ = nextRepeat_ = false;
     similarity_ = std::make_unique<BatchSimilarity>(article);
-    current_ = RecordText(currentTitle, currentContents);
+    currentTitle_ = currentTitle;
+    currentContents_ = currentContents;
     hasCurrent_ = true;
-    seen_.insert(Fingerprint(current_));
+    seen_.insert(RecordFingerprint(currentTitle_, currentContents_));
 }
 
 void VariantBatch::BeginFresh(bool skipRepeats, const std::string& article,
                               const BigCount& possible) {
     Begin(skipRepeats, "", "", article, possible);
     seen_.clear();
-    current_.clear();
+    currentTitle_.clear();
+    currentContents_.clear();
     hasCurrent_ = false;
 }
 
@@ -439,14 +728,15 @@ int VariantBatch::RetryBound(const BigCount& possible, std::size_t produced) {
 void VariantBatch::Record(const std::string& title, const std::string& contents) {
     if (!hasCurrent_) {
         // No current variant: the new one is a record at once.
-        similarity_->Add(RecordText(title, contents));
+        similarity_->Add(title, contents);
         if (nextRepeat_) ++repeatsKept_;
         return;
     }
     // The variant replaced as current was a record.
-    similarity_->Add(current_);
+    similarity_->Add(currentTitle_, currentContents_);
     if (currentRepeat_) ++repeatsKept_;
-    current_ = RecordText(title, contents);
+    currentTitle_ = title;
+    currentContents_ = contents;
     currentRepeat_ = nextRepeat_;
 }
 
@@ -455,7 +745,7 @@ std::string VariantBatch::NextTitle() {
     std::string c = contents_();
     nextRepeat_ = false;
     if (active_ && skip_) {
-        TextPrint p = Fingerprint(RecordText(t, c));
+        TextPrint p = RecordFingerprint(t, c);
         if (seen_.count(p)) {
             // Known exhausted: every distinct variant has been produced already.
             exhausted_ = exhausted_ || !(BigCount(seen_.size()) < possible_);
@@ -464,7 +754,7 @@ std::string VariantBatch::NextTitle() {
             for (int i = 1; i < bound && !exhausted_ && !found; ++i) {
                 t = title_();
                 c = contents_();
-                p = Fingerprint(RecordText(t, c));
+                p = RecordFingerprint(t, c);
                 found = !seen_.count(p);
             }
             nextRepeat_ = !found;

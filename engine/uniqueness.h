@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/uniqueness_count.h"
+#include "engine/word_store.h"
 
 namespace vm::engine {
 
@@ -34,6 +35,9 @@ class Engine;
 // the candidates in their order. Linear in the size of a (expected); when
 // comparisons is given, it is increased by the number of text comparisons made.
 std::vector<std::string> SpinOutcomes(const std::string& w, const std::string& a,
+                                      std::size_t* comparisons = nullptr);
+// The same from the alternatives as the word store keeps them parsed.
+std::vector<std::string> SpinOutcomes(const std::string& w, const Alternatives& a,
                                       std::size_t* comparisons = nullptr);
 
 // The article's title as split: every title token but the last.
@@ -45,7 +49,8 @@ std::string RecordText(const std::string& title, const std::string& contents);
 
 // The number of distinct variants the current article and word store can
 // give: exact up to BigCount::kExactBits bits, past that a power of ten.
-// Costs one pass over the tokens and one read of each distinct word's file.
+// Costs one pass over the tokens and one read of each distinct word's file
+// (none for the words whose parsed alternatives the store keeps).
 BigCount ArticleCombinations(const Engine& engine);
 
 // A count for people: all digits up to 24 of them, otherwise "about d.dd × 10^e".
@@ -61,19 +66,20 @@ double Jaccard(const std::vector<std::uint64_t>& a, const std::vector<std::uint6
 
 // The figures of one batch.
 struct BatchStats {
-    int variants = 0;                    // records in the batch
-    int distinct = 0;                    // distinct records
-    int pairVariants = 0;                // variants the pairwise figures cover (the first ones)
-    long long pairs = 0;                 // pairs compared
-    double meanPair = 0;                 // mean similarity between two variants
-    double worstPair = 0;                // highest similarity between two variants
-    double meanArticle = 0;              // mean similarity of a variant to the article
-    double worstArticle = 0;             // highest similarity of a variant to the article
-    bool skipRepeats = false;            // repeats were regenerated
-    int repeatsKept = 0;                 // repeats that could not be avoided
-    bool exhausted = false;              // the article could not give that many distinct variants
-    BigCount possible;                   // distinct variants the article can give (when known)
-    bool possibleKnown = false;          // possible is set
+    int variants = 0;            // records in the batch
+    int distinct = 0;            // distinct records
+    int pairVariants = 0;        // variants the pairwise figures cover (the first ones)
+    int articleVariants = 0;     // variants the article figures cover (spread over the batch)
+    long long pairs = 0;         // pairs compared
+    double meanPair = 0;         // mean similarity between two variants
+    double worstPair = 0;        // highest similarity between two variants
+    double meanArticle = 0;      // mean similarity of a variant to the article
+    double worstArticle = 0;     // highest similarity of a variant to the article
+    bool skipRepeats = false;    // repeats were regenerated
+    int repeatsKept = 0;         // repeats that could not be avoided
+    bool exhausted = false;      // the article could not give that many distinct variants
+    BigCount possible;           // distinct variants the article can give (when known)
+    bool possibleKnown = false;  // possible is set
     std::string source = "the article";  // what possible counts and the figures compare with
 
     // One line for a message or panel, starting "Uniqueness: ".
@@ -88,8 +94,10 @@ struct TextPrint {
         return x.a == y.a && x.b == y.b;
     }
 };
-// The fingerprint of text.
+// The fingerprint of text (128-bit XXH3).
 TextPrint Fingerprint(std::string_view text);
+// The fingerprint of RecordText(title, contents), without joining them.
+TextPrint RecordFingerprint(std::string_view title, std::string_view contents);
 // Hashes a fingerprint for unordered containers.
 struct TextPrintHash {
     // The hash.
@@ -99,25 +107,59 @@ struct TextPrintHash {
 };
 
 // Accumulates the similarity figures of a batch, one record at a time.
-// Pairwise figures cover the first variants only, as many as keep the pair
-// work near kPairWork shingle comparisons (all of them for ordinary batches).
+//
+// Every record counts for the number of distinct records. The similarity
+// figures cost work in proportion to the text they cover, and comparing every
+// pair of variants grows with the square of their number, so both are bounded
+// by a budget that is a function of the sizes only (never of time), and so
+// the same batch always gives the same figures:
+// - the article figures cover a record when the text covered so far, with
+//   it, stays within kArticleFloor bytes plus kArticleShare of all the
+//   records' text so far; past the floor the covered records are spread
+//   evenly over the batch;
+// - the pairwise figures cover the first covered records, as long as the
+//   comparison work (64-bit words of the records' shingle bit sets) stays
+//   within kPairFloor plus kPairShare per byte of all the records so far.
+// A batch of a few hundred variants of an article of a couple of thousand
+// words is covered whole; Stats says how many records each figure covers.
+//
+// Shingles are compared exactly: each distinct shingle hash of the article
+// and of the pairwise records gets a number, a record is a bit set over those
+// numbers, and the shingles two records share are the bits of their AND.
 class BatchSimilarity {
   public:
-    // Shingle comparisons the pairwise figures may cost.
-    static constexpr double kPairWork = 5e7;
+    // Bytes of text the article figures cover in any batch.
+    static constexpr double kArticleFloor = 1 << 20;
+    // Share of the batch's further text they cover.
+    static constexpr double kArticleShare = 0.05;
+    // Words of bit-set comparison the pairwise figures may cost in any batch.
+    static constexpr double kPairFloor = 4e6;
+    // Further words of comparison per byte of the batch's text.
+    static constexpr double kPairShare = 0.05;
     // A batch compared with article.
     explicit BatchSimilarity(std::string_view article);
+    ~BatchSimilarity();
+    BatchSimilarity(const BatchSimilarity&) = delete;
+    BatchSimilarity& operator=(const BatchSimilarity&) = delete;
     // Adds one record.
     void Add(std::string_view text);
+    // Adds the record RecordText(title, contents), without joining them.
+    void Add(std::string_view title, std::string_view contents);
     // The figures so far.
     BatchStats Stats() const;
 
   private:
-    std::vector<std::uint64_t> article_;
-    std::vector<std::vector<std::uint64_t>> kept_;
-    std::size_t keepLimit_ = 0;
+    struct Tables;
+    void Cover(std::string_view title, std::string_view contents, std::size_t bytes);
+
+    std::unique_ptr<Tables> t_;
     std::unordered_set<TextPrint, TextPrintHash> distinct_;
     int n_ = 0;
+    double bytes_ = 0;       // text of all records so far
+    double covered_ = 0;     // text the article figures cover
+    double pairWork_ = 0;    // words of bit-set comparison so far
+    bool pairsOpen_ = true;  // records may still join the pairwise figures
+    int artCount_ = 0;       // records the article figures cover
     long long pairs_ = 0;
     double pairSum_ = 0, pairWorst_ = 0, artSum_ = 0, artWorst_ = 0;
 };
@@ -164,7 +206,8 @@ class VariantBatch {
     bool active_ = false, skip_ = false, pendingContents_ = false, hasCurrent_ = false;
     bool currentRepeat_ = false;  // the current variant is a repeat that was kept
     bool nextRepeat_ = false;     // the same for the variant NextTitle made
-    std::string current_;         // the current variant's record text
+    std::string currentTitle_;    // the current variant, a record once replaced
+    std::string currentContents_;
     std::string nextContents_;
     std::unordered_set<TextPrint, TextPrintHash> seen_;
     BigCount possible_;

@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libgumbo-dev libmythes-dev mythes-en-us
   libhunspell-dev hunspell hunspell-en-us hunspell-en-gb wordnet-base
   mythes-de mythes-fr hunspell-de-de hunspell-fr
-  libcli11-dev zlib1g-dev libsqlite3-dev libxml2-dev
+  libcli11-dev zlib1g-dev libsqlite3-dev libxml2-dev libxxhash-dev
   libzip-dev libchm-dev fp-utils python3-doc
   xvfb xauth openbox x11-utils xdotool imagemagick
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0

@@ -41,13 +41,27 @@ for w in range(1000):
 open(f"{work}/article.txt", "w").write("".join(words[(i * 7) % 1000] + " " for i in range(2500)))
 PY
 
-# cpu CMD...: CPU seconds (user + system) of one run, output discarded.
+# cpu CMD...: CPU seconds (user + system) of one run, output discarded; read
+# from the child's resource usage (microseconds, where time(1) prints
+# hundredths: the difference --stats makes is a few hundredths).
 cpu() {
-  /usr/bin/time -f "%U %S" -o "$work/t" "$@" >/dev/null 2>"$work/err" || {
+  /usr/bin/python3 - "$work/err" "$@" <<'PY2' || {
+import os, sys
+err = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+null = os.open(os.devnull, os.O_WRONLY)
+pid = os.fork()
+if pid == 0:
+    os.dup2(null, 1)
+    os.dup2(err, 2)
+    os.execvp(sys.argv[2], sys.argv[2:])
+_, status, ru = os.wait4(pid, 0)
+if status != 0:
+    sys.exit(1)
+print(f"{ru.ru_utime + ru.ru_stime:.4f}")
+PY2
     cat "$work/err" >&2
     exit 1
   }
-  awk '{printf "%.3f\n", $1 + $2}' "$work/t"
 }
 # pair LABEL REF_LABEL "CMD" "REF_CMD": alternating runs, medians, ratio.
 pair() {
@@ -60,8 +74,8 @@ pair() {
 import statistics, sys
 label, ref, a, b = sys.argv[1], sys.argv[2], [float(x) for x in sys.argv[3].split()], [float(x) for x in sys.argv[4].split()]
 ma, mb = statistics.median(a), statistics.median(b)
-print(f"{label}: {ma:.3f} s ({min(a):.3f}..{max(a):.3f}); {ref}: {mb:.3f} s "
-      f"({min(b):.3f}..{max(b):.3f}); ratio {ma / mb if mb else float('inf'):.2f}")
+print(f"{label}: {ma:.4f} s ({min(a):.4f}..{max(a):.4f}); {ref}: {mb:.4f} s "
+      f"({min(b):.4f}..{max(b):.4f}); ratio {ma / mb if mb else float('inf'):.3f}")
 PY
 }
 
