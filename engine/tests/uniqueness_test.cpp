@@ -408,3 +408,240 @@ TEST(VariantBatch, AFreshBatchRecordsEveryVariant) {
     EXPECT_EQ(batch.Finish().distinct, 3);
     EXPECT_DOUBLE_EQ(batch.Finish().worstArticle, 1.0);
 }
+
+TEST(Shingles, WordsAreReadAlikeWhateverTheirLengthCaseAndPlace) {
+    // Words are compared lower-cased, whatever their length (the hash reads
+    // eight bytes at a time) and wherever they end (at the very end of the
+    // text too); only the capitals A to Z and those of other scripts fold.
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ one two three", "abcdefghijklmnopqrstuvwxyz one two three",
+         true},
+        {"Ab aB AB ab", "ab ab ab ab", true},
+        {"x@ y z w", "x` y z w", false},  // the bytes around A..Z do not fold
+        {"x^ y z w", "x~ y z w", false},
+        {"one two three abcdefgh", "one two three abcdefgh", true},
+        {"one two three abcdefgh", "one two three abcdefgi", false},    // last byte of a piece
+        {"one two three abcdefghi", "one two three abcdefghj", false},  // one past a piece
+        {"one two three abcdefghi", "one two three abcdefgh", false},
+        {std::string("one two three ab\0", 17), "one two three ab", false},  // NUL is a byte
+        {"\u00C9cole \u00C9T\u00C9 Stra\u00DFe \u00C0",
+         "\u00E9cole \u00E9t\u00E9 stra\u00DFe \u00E0", true},
+        {"\u00E9cole one two three", "ecole one two three", false},
+        {"one\u201Ctwo\u201D three\u2019four", "one two three four", true},  // curly quotes
+        {"one\r\ntwo\tthree--four", "one two three four", true},
+        {"word", "WORD", true},
+        {"a", "b", false},
+    };
+    for (const auto& c : cases) {
+        const double j = Jaccard(Shingles(c.a), Shingles(c.b));
+        if (c.same)
+            EXPECT_DOUBLE_EQ(j, 1.0) << c.a << " / " << c.b;
+        else
+            EXPECT_LT(j, 1.0) << c.a << " / " << c.b;
+    }
+}
+
+namespace {
+
+// A batch of variants of one article: each word of the article is kept or
+// replaced by one of `alternatives` forms, with `change` chance.
+struct SyntheticBatch {
+    std::string article;
+    std::vector<std::string> variants;
+    SyntheticBatch(int words, int count, double change, int alternatives, unsigned seed) {
+        std::mt19937_64 rng(seed);
+        std::vector<std::string> w;
+        for (int k = 0; k < words; ++k)
+            w.push_back("w" + std::to_string(rng() % (words / 2 + 1)));
+        for (const auto& x : w)
+            article += x + " ";
+        std::uniform_real_distribution<double> u(0, 1);
+        for (int v = 0; v < count; ++v) {
+            std::string t;
+            for (const auto& x : w) {
+                t += x;
+                if (u(rng) < change) t += char('a' + rng() % alternatives);
+                t += ' ';
+            }
+            variants.push_back(t);
+        }
+    }
+};
+
+// The figures the textbook way: every pair of the first `pairVariants`
+// records, every record against the article, through Shingles and Jaccard.
+struct Expected {
+    double meanPair = 0, worstPair = 0, meanArticle = 0, worstArticle = 0;
+    long long pairs = 0;
+};
+Expected Textbook(const std::string& article, const std::vector<std::string>& records,
+                  std::size_t pairVariants) {
+    Expected e;
+    const auto art = Shingles(article);
+    std::vector<std::vector<std::uint64_t>> s;
+    for (const auto& r : records)
+        s.push_back(Shingles(r));
+    double sum = 0;
+    for (std::size_t i = 0; i < pairVariants; ++i)
+        for (std::size_t k = 0; k < i; ++k) {
+            const double j = Jaccard(s[i], s[k]);
+            sum += j;
+            e.worstPair = std::max(e.worstPair, j);
+            ++e.pairs;
+        }
+    e.meanPair = e.pairs ? sum / static_cast<double>(e.pairs) : 0;
+    sum = 0;
+    for (const auto& x : s) {
+        const double j = Jaccard(x, art);
+        sum += j;
+        e.worstArticle = std::max(e.worstArticle, j);
+    }
+    e.meanArticle = records.empty() ? 0 : sum / static_cast<double>(records.size());
+    return e;
+}
+
+}  // namespace
+
+TEST(Similarity, BatchFiguresAreTheExactJaccardOfEveryPair) {
+    // Hand-made records that stress what the batch's bit sets must get
+    // right: empty texts, texts of fewer than four words, a shingle repeated
+    // within one record, capitals, and a title apart from its contents.
+    const std::string article = "The quick brown fox jumps over the lazy dog";
+    const std::vector<std::pair<std::string, std::string>> records = {
+        {"Title", "The quick brown fox jumps over the lazy dog"},
+        {"Title", "the QUICK brown fox leaps over the lazy dog"},
+        {"", ""},
+        {"", "fox"},
+        {"Two words", ""},
+        {"Title", "a b c d a b c d a b c d"},
+        {"", "a b c d"},
+        {"Title", "The quick brown fox jumps over the lazy dog"},
+        {"Other", "A quick \u00C9clair jumps over the \u00E9clair"},
+    };
+    BatchSimilarity joined(article), apart(article);
+    std::vector<std::string> texts;
+    for (const auto& [t, c] : records) {
+        texts.push_back(RecordText(t, c));
+        joined.Add(texts.back());
+        apart.Add(t, c);
+    }
+    const Expected e = Textbook(article, texts, texts.size());
+    for (const BatchStats& st : {joined.Stats(), apart.Stats()}) {
+        EXPECT_EQ(st.variants, 9);
+        EXPECT_EQ(st.distinct, 8);  // the first and the eighth are the same
+        EXPECT_EQ(st.pairVariants, 9);
+        EXPECT_EQ(st.articleVariants, 9);
+        EXPECT_EQ(st.pairs, e.pairs);
+        EXPECT_NEAR(st.meanPair, e.meanPair, 1e-12);
+        EXPECT_DOUBLE_EQ(st.worstPair, e.worstPair);
+        EXPECT_NEAR(st.meanArticle, e.meanArticle, 1e-12);
+        EXPECT_DOUBLE_EQ(st.worstArticle, e.worstArticle);
+    }
+    // A record given as title and contents is the same record as joined.
+    EXPECT_EQ(RecordFingerprint("T", "x y"), Fingerprint(RecordText("T", "x y")));
+    EXPECT_FALSE(RecordFingerprint("T x", "y") == Fingerprint(RecordText("T", "x y")));
+}
+
+TEST(Similarity, AnOrdinaryBatchIsCoveredWholeAndExactly) {
+    // 100 variants of a 1,000-word article, from barely changed to nearly
+    // every word changed (the most distinct shingles, the most work).
+    for (const double change : {0.05, 0.5, 1.0}) {
+        const SyntheticBatch b(1000, 100, change, 3, 7);
+        BatchSimilarity batch(b.article);
+        for (const auto& v : b.variants)
+            batch.Add(v);
+        const BatchStats st = batch.Stats();
+        const Expected e = Textbook(b.article, b.variants, b.variants.size());
+        EXPECT_EQ(st.pairVariants, 100) << change;
+        EXPECT_EQ(st.articleVariants, 100) << change;
+        EXPECT_EQ(st.pairs, 4950) << change;
+        EXPECT_NEAR(st.meanPair, e.meanPair, 1e-12) << change;
+        EXPECT_DOUBLE_EQ(st.worstPair, e.worstPair) << change;
+        EXPECT_NEAR(st.meanArticle, e.meanArticle, 1e-12) << change;
+        EXPECT_DOUBLE_EQ(st.worstArticle, e.worstArticle) << change;
+        EXPECT_EQ(st.Text().find("among the first"), std::string::npos) << st.Text();
+        EXPECT_EQ(st.Text().find(" of the "), std::string::npos) << st.Text();
+    }
+}
+
+TEST(Similarity, ALargeBatchIsCoveredPartlyAndSaysSo) {
+    // 300 variants of 5,000 words (about 11 MB): the pairs cover the first
+    // variants, the article figures part of the batch; every record still
+    // counts for the distinct number, and the same batch gives the same
+    // figures again (the budget depends on sizes, never on time).
+    SyntheticBatch b(5000, 300, 0.7, 3, 11);
+    // Every tenth record repeats the one before it.
+    for (std::size_t k = 10; k < b.variants.size(); k += 10)
+        b.variants[k] = b.variants[k - 1];
+    auto run = [&] {
+        BatchSimilarity batch(b.article);
+        for (const auto& v : b.variants)
+            batch.Add(v);
+        return batch.Stats();
+    };
+    const BatchStats st = run();
+    EXPECT_EQ(st.variants, 300);
+    EXPECT_EQ(st.distinct, 300 - 29);
+    EXPECT_GT(st.pairVariants, 2);
+    EXPECT_LT(st.pairVariants, 300);
+    EXPECT_GT(st.articleVariants, st.pairVariants);
+    EXPECT_LT(st.articleVariants, 300);
+    const std::string text = st.Text();
+    EXPECT_NE(text.find("(pairs among the first " + std::to_string(st.pairVariants) + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(over " + std::to_string(st.articleVariants) +
+                        " of the 300 variants, spread over the batch)"),
+              std::string::npos)
+        << text;
+    // The pairs are exactly those of the first variants.
+    const std::vector<std::string> first(b.variants.begin(), b.variants.begin() + st.pairVariants);
+    const Expected e = Textbook(b.article, first, first.size());
+    EXPECT_EQ(st.pairs, e.pairs);
+    EXPECT_NEAR(st.meanPair, e.meanPair, 1e-12);
+    EXPECT_DOUBLE_EQ(st.worstPair, e.worstPair);
+    // The same again.
+    const BatchStats again = run();
+    EXPECT_EQ(again.Text(), text);
+    EXPECT_EQ(again.articleVariants, st.articleVariants);
+    EXPECT_DOUBLE_EQ(again.meanArticle, st.meanArticle);
+}
+
+TEST_F(Uniqueness, CombinationsFollowAWordFileChangedSinceTheLastCount) {
+    WordFile("quick", "fast");
+    Split("Title", "the quick brown fox");
+    EXPECT_EQ(ArticleCombinations(*engine).ToString(), "2");
+    engine->GenerateContents();  // the store now keeps the parsed file
+    WordFile("quick", "fast, rapid, swift");
+    EXPECT_EQ(ArticleCombinations(*engine).ToString(), "4");
+    WordFile("brown", "dark");
+    EXPECT_EQ(ArticleCombinations(*engine).ToString(), "8");
+}
+
+TEST(Similarity, PastThePairBudgetEveryVariantIsStillComparedWithTheArticleExactly) {
+    // 400 short variants: the pairs stop at the first ones, while all the
+    // variants, each with a shingle repeated within it, are compared with
+    // the article (the records outside the pairs go through another path).
+    SyntheticBatch b(300, 400, 0.3, 3, 5);
+    for (auto& v : b.variants)
+        v += "x y z w x y z w x y z w";
+    BatchSimilarity batch(b.article);
+    for (const auto& v : b.variants)
+        batch.Add(v);
+    const BatchStats st = batch.Stats();
+    EXPECT_LT(st.pairVariants, 400);
+    EXPECT_EQ(st.articleVariants, 400);
+    const Expected all = Textbook(b.article, b.variants, 0);
+    EXPECT_NEAR(st.meanArticle, all.meanArticle, 1e-12);
+    EXPECT_DOUBLE_EQ(st.worstArticle, all.worstArticle);
+    const std::vector<std::string> first(b.variants.begin(), b.variants.begin() + st.pairVariants);
+    const Expected pairs = Textbook(b.article, first, first.size());
+    EXPECT_NEAR(st.meanPair, pairs.meanPair, 1e-12);
+    EXPECT_DOUBLE_EQ(st.worstPair, pairs.worstPair);
+    EXPECT_NE(st.Text().find("(pairs among the first"), std::string::npos) << st.Text();
+    EXPECT_EQ(st.Text().find(" of the 400 variants"), std::string::npos) << st.Text();
+}
