@@ -415,7 +415,8 @@ TEST(PageWriter, TemporaryFilesOfAnInterruptedBuildAreRemovedByTheNext) {
     // What a build killed while writing leaves, and files that are not its own.
     for (const char* name :
          {".page1.htm.tmp123456", ".page12.htm.tmp7", ".index.htm.tmp99", ".sitemap.htm.tmp1",
-          ".notes.txt.tmp5", ".page1.html.tmp3", ".mypage.htm.tmp4", "page9.htm"})
+          "..site-build.journal.tmp271828182845904523", ".notes.txt.tmp5", ".page1.html.tmp3",
+          ".mypage.htm.tmp4", "page9.htm"})
         f.app.Write(std::string("out/") + name, "left");
     ASSERT_EQ(GenerateWebSite(f.app.Path(), f.s, f.link).error, "");
     EXPECT_EQ(FolderNames(f.app / "out"),
