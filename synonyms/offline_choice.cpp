@@ -161,10 +161,15 @@ std::string OfflineSenseChooser::Formed(const std::string& term, PartOfSpeech po
 }
 
 bool OfflineSenseChooser::MostlyThis(const std::string& term, PartOfSpeech pos) {
+    // A word the corpus never met as pos but that is listed as another part
+    // of speech too ("countersign", a noun and a verb) reads either way: left out.
     const int own = lexicon_.Frequency(term, pos);
     for (const PartOfSpeech other : {PartOfSpeech::Noun, PartOfSpeech::Verb,
-                                     PartOfSpeech::Adjective, PartOfSpeech::Adverb})
-        if (other != pos && lexicon_.Frequency(term, other) > std::max(own, 0)) return false;
+                                     PartOfSpeech::Adjective, PartOfSpeech::Adverb}) {
+        if (other == pos) continue;
+        const int theirs = lexicon_.Frequency(term, other);
+        if (theirs > std::max(own, 0) || (theirs >= 0 && own <= 0)) return false;
+    }
     return true;
 }
 

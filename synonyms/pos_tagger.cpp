@@ -191,7 +191,14 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
                                    !canBe(next, PartOfSpeech::Noun) &&
                                    !canBe(next, PartOfSpeech::Verb);
     // A verb follows ("can still get", "we often use"), auxiliaries included.
-    const bool nextVerb = (canBe(next, PartOfSpeech::Verb) && !canBe(next, PartOfSpeech::Noun)) ||
+    auto frequencyAs = [&](const std::string& word, PartOfSpeech p) {
+        int most = -1;
+        for (const auto& r : lexicon_.Readings(word, p))
+            most = std::max(most, lexicon_.Frequency(r.lemma, p));
+        return most;
+    };
+    const bool nextVerb = (canBe(next, PartOfSpeech::Verb) &&
+                           frequencyAs(next, PartOfSpeech::Verb) >= frequencyAs(next, PartOfSpeech::Noun)) ||
                           In(Be(), next) || In(Have(), next);
     PartOfSpeech best = PartOfSpeech::Unknown;
     double bestScore = -1e9;

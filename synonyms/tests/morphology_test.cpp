@@ -2,6 +2,7 @@
 // and English spelling dictionary (installed by scripts/setup.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/text.h"
@@ -106,6 +107,15 @@ TEST_F(EnglishData, PartOfSpeechInTheSentence) {
         {"A fast car needs good roads", "fast", P::Adjective},
         {"They fast during the day", "fast", P::Verb},
         {"Reading the manual helps", "manual", P::Noun},
+        // An -ing form after an adjective is a noun.
+        {"It is heavy reading but useful", "reading", P::Noun},
+        // Before an adjective that cannot be a noun, after an article: an adjective.
+        {"You could write a whole new language", "whole", P::Adjective},
+        // The corpus met "primary" far more often as an adjective than as a noun.
+        {"Use the primary click of the mouse", "primary", P::Adjective},
+        // Between an auxiliary and its verb: an adverb, not the verb "still".
+        {"You can still get to the prompt", "still", P::Adverb},
+        {"We still need the files", "still", P::Adverb},
     };
     PartOfSpeechTagger tagger(Lexicon());
     for (const auto& c : cases) {
@@ -201,6 +211,82 @@ TEST_F(EnglishData, OfflineChoiceFollowsPartOfSpeechAndForm) {
 
     // A name inside a sentence gets nothing.
     EXPECT_TRUE(chooser.Choose({{"I", "use", "Python", "daily"}, 2}).entries.empty());
+}
+
+TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
+    // What the best-fit meaning offers and what of it is stored without
+    // review. A verb's -ing or -ed form reads as a verb, so it does not stand
+    // for a noun or an adjective ("grouping" for "system", "elaborated" for
+    // "detailed"); at a participle place an alternative that leans further to
+    // an adjective than the word replaced ("determined" for "chosen") is left
+    // out; a word the corpus never met as this part of speech but that is
+    // listed as another one too ("countersign") is left out. Everything left
+    // out stays offered in the entries for the confirm window.
+    struct Case {
+        const char* sentence;
+        const char* word;
+        P pos;
+        std::vector<std::string> kept;     // stored without review
+        std::vector<std::string> dropped;  // offered, not stored without review
+    };
+    const Case cases[] = {
+        {"Learning a computer system is like learning a language", "system", P::Noun,
+         {"scheme", "group"}, {"grouping"}},
+        {"The computer needs a new installation", "installation", P::Noun, {"installment"},
+         {"installing", "beginning"}},
+        {"Make a quick sketch of the house", "sketch", P::Noun, {"study"}, {"drawing"}},
+        {"A bunch of files", "bunch", P::Noun, {"clump", "cluster"}, {"clustering"}},
+        {"A detailed explanation of the syntax", "detailed", P::Adjective, {"elaborate", "careful"},
+         {"elaborated"}},
+        {"You should be eager to apply it", "eager", P::Adjective, {"anxious", "impatient"},
+         {"dying"}},
+        {"Python is a powerful language", "powerful", P::Adjective, {"potent", "strong"},
+         {"compelling", "reigning", "ruling"}},
+        {"The basic points are simple", "basic", P::Adjective, {"elementary", "fundamental"},
+         {"underlying"}},
+        {"The username is usually chosen from the list", "chosen", P::Verb, {"taken", "selected"},
+         {"determined"}},
+        // The word replaced is an -ing form itself: -ing alternatives fit.
+        {"She is moving files around", "moving", P::Verb, {"traveling", "going"}, {}},
+        {"Type your password and press the key", "password", P::Noun, {"word"}, {"countersign"}},
+    };
+    OfflineSenseChooser chooser;
+    for (const auto& c : cases) {
+        SentenceWords s{text::Split(c.sentence, " "), 0};
+        while (s.index < s.words.size() && s.words[s.index] != c.word)
+            ++s.index;
+        ASSERT_LT(s.index, s.words.size()) << c.word;
+        const OfflineChoice choice = chooser.Choose(s);
+        EXPECT_EQ(choice.partOfSpeech, c.pos) << c.word << " in: " << c.sentence;
+        std::vector<std::string> offered;
+        for (const auto& e : choice.entries)
+            for (const auto& alt : text::Split(e.headword + ", " + e.synonyms, ", "))
+                offered.push_back(alt);
+        const std::vector<std::string> automatic = text::Split(choice.automatic, ", ");
+        auto has = [](const std::vector<std::string>& list, const std::string& w) {
+            return std::find(list.begin(), list.end(), w) != list.end();
+        };
+        for (const auto& w : c.kept)
+            EXPECT_TRUE(has(automatic, w)) << w << " for " << c.word << ": " << choice.automatic;
+        for (const auto& w : c.dropped) {
+            EXPECT_TRUE(has(offered, w)) << w << " is offered for " << c.word;
+            EXPECT_FALSE(has(automatic, w)) << w << " for " << c.word << ": " << choice.automatic;
+        }
+    }
+}
+
+TEST_F(EnglishData, CorpusFrequencyAddsUpAllSenses) {
+    // "group" was met 1345 times as a noun in its first sense alone; as a
+    // verb only a few times. Words the lexicon does not list as a part of
+    // speech give -1, listed words never met give 0.
+    EXPECT_GT(Lexicon().Frequency("group", P::Noun), 1000);
+    EXPECT_LT(Lexicon().Frequency("group", P::Verb), 50);
+    EXPECT_GT(Lexicon().Frequency("group", P::Verb), 0);
+    EXPECT_GT(Lexicon().Frequency("primary", P::Adjective), Lexicon().Frequency("primary", P::Noun))
+        << "adjective satellites count as adjectives";
+    EXPECT_EQ(Lexicon().Frequency("quickly", P::Noun), -1);
+    EXPECT_EQ(Lexicon().Frequency("construing", P::Noun), -1);
+    EXPECT_EQ(Lexicon().Frequency("countersign", P::Verb), 0);
 }
 
 }  // namespace
