@@ -19,15 +19,6 @@ namespace vm::engine {
 
 namespace {
 
-std::uint64_t Mix(std::uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-}
-
 // What a byte is to the word scanners: one table look-up per byte.
 enum ByteKind : std::uint8_t {
     kWordByte = 0,   // part of a word (ASCII)
@@ -116,7 +107,10 @@ inline std::uint64_t WordHash(std::size_t len, Chunk&& chunk) {
     std::uint64_t h = 0x243F6A8885A308D3ULL;
     for (std::size_t k = 0; 8 * k < len; ++k)
         h = std::rotl((h ^ chunk(k)) * 0x9E3779B97F4A7C15ULL, 29);
-    return Mix(h ^ (std::uint64_t{len} * 0xD6E8FEB86659FD93ULL));
+    // One multiply to finish: every bit of every piece reaches the low bits
+    // (the rotation brought each product's high bits down).
+    h = (h ^ (std::uint64_t{len} * 0xD6E8FEB86659FD93ULL)) * 0xFF51AFD7ED558CCDULL;
+    return h ^ (h >> 32);
 }
 
 // The hash of a word already lower-cased (any bytes).
@@ -193,7 +187,7 @@ std::uint64_t RunHash(const std::uint64_t* w, std::size_t count) {
     std::uint64_t h = count * 0x27D4EB2F165667C5ULL;
     for (std::size_t k = 0; k < count; ++k)
         h += std::rotl(w[k], static_cast<int>(k * 16)) * kMul[k];
-    return Mix(h);
+    return h ^ (h >> 29);  // word hashes are mixed already
 }
 
 // Calls out(hash) for each word 4-gram shingle of the parts read as one text
@@ -473,18 +467,10 @@ class ShingleIds {
     void Prefetch(std::uint64_t k) const {
         if (!slots_.empty()) __builtin_prefetch(&slots_[k & mask_]);
     }
-    std::uint32_t Find(std::uint64_t k) const {
-        if (k == 0) return zero_;
-        if (slots_.empty()) return kNone;
-        for (std::size_t i = k & mask_;; i = (i + 1) & mask_) {
-            if (slots_[i].key == k) return slots_[i].id;
-            if (slots_[i].key == 0) return kNone;
-        }
-    }
     // The number of k, a new one (Size() before) when k is new.
     std::uint32_t Add(std::uint64_t k) {
         if (k == 0) return zero_ != kNone ? zero_ : (zero_ = size_++);
-        if (2 * (used_ + 1) > slots_.size()) Grow();
+        if (4 * (used_ + 1) > 3 * slots_.size()) Grow();  // at most three quarters full
         std::size_t i = k & mask_;
         for (; slots_[i].key != 0; i = (i + 1) & mask_)
             if (slots_[i].key == k) return slots_[i].id;
@@ -515,39 +501,72 @@ class ShingleIds {
     std::uint32_t size_ = 0, zero_ = kNone;
 };
 
-// A set of shingle hashes emptied in constant time: a slot is taken only
-// when its stamp is the current one.
-class StampedSet {
+// The article's shingles and those of one record at a time, in one
+// open-addressing table, for comparing records with the article by one
+// look-up per shingle. The article's go in first and stay; a record's are
+// stamped with the record's number, and a slot stamped for an earlier record
+// is free again. Linear probing stays sound: no record's key ever lies
+// between an article key's home and its place (the article's went in first,
+// into a table holding nothing else), and a record's key takes the first
+// free slot of its run, before any slot that turns free later.
+class ArticleProbe {
   public:
-    // Empties the set, with room for n members.
-    void Reset(std::size_t n) {
-        if (++stamp_ == 0 || 2 * n > slots_.size()) {
-            std::size_t size = 1024;
-            while (size < 2 * n)
-                size *= 2;
-            slots_.assign(std::max(size, slots_.size()), Slot{0, 0});
-            mask_ = slots_.size() - 1;
-            stamp_ = 1;
-        }
+    // The article's shingles (any order, repeats allowed).
+    void SetArticle(const std::vector<std::uint64_t>& shingles) {
+        article_ = shingles;
+        Rebuild(0);
+    }
+    std::size_t ArticleSize() const { return articleSize_; }
+    // Starts a record of at most n distinct shingles.
+    void Begin(std::size_t n) {
+        if (++stamp_ == 0 || 2 * (articleSize_ + n + 1) > slots_.size()) Rebuild(n);
     }
     void Prefetch(std::uint64_t k) const { __builtin_prefetch(&slots_[k & mask_]); }
-    // True when k was not in the set yet.
-    bool Insert(std::uint64_t k) {
-        std::size_t i = k & mask_;
-        for (; slots_[i].stamp == stamp_; i = (i + 1) & mask_)
-            if (slots_[i].key == k) return false;
-        slots_[i] = {k, stamp_};
-        return true;
+    // Visits shingle k of the record: 0 when the record had it already,
+    // 1 for a new shingle the article lacks, 2 for a new one the article has.
+    int Visit(std::uint64_t k) {
+        for (std::size_t i = k & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.kind == kEmpty || (s.kind == kRecord && s.stamp != stamp_)) {
+                s = {k, stamp_, kRecord};
+                return 1;
+            }
+            if (s.key == k) {
+                if (s.stamp == stamp_) return 0;
+                s.stamp = stamp_;  // an article slot, first seen in this record
+                return 2;
+            }
+        }
     }
 
   private:
+    enum : std::uint32_t { kEmpty = 0, kArticle = 1, kRecord = 2 };
     struct Slot {
         std::uint64_t key;
         std::uint32_t stamp;
+        std::uint32_t kind;
     };
+    // A table of room for the article and a record of n shingles.
+    void Rebuild(std::size_t n) {
+        std::size_t size = 1024;
+        while (size < 2 * (article_.size() + n + 1))
+            size *= 2;
+        slots_.assign(size, Slot{0, 0, kEmpty});
+        mask_ = size - 1;
+        stamp_ = 1;
+        articleSize_ = 0;
+        for (std::uint64_t k : article_) {
+            std::size_t i = k & mask_;
+            while (slots_[i].kind != kEmpty && slots_[i].key != k)
+                i = (i + 1) & mask_;
+            if (slots_[i].kind == kEmpty) ++articleSize_;
+            slots_[i] = {k, 0, kArticle};
+        }
+    }
+    std::vector<std::uint64_t> article_;
     std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-    std::uint32_t stamp_ = 0;
+    std::size_t mask_ = 0, articleSize_ = 0;
+    std::uint32_t stamp_ = 1;
 };
 
 double JaccardOf(std::size_t common, std::size_t a, std::size_t b) {
@@ -569,10 +588,9 @@ __attribute__((target_clones("popcnt", "default"))) std::size_t CommonBits(
 
 struct BatchSimilarity::Tables {
     ShingleIds ids;             // the article's shingles first, then the pairwise records'
-    ShingleIds articleIds;      // the article's alone (small: look-ups stay in the cache)
+    ArticleProbe probe;         // the article's alone, and one record's (stays in the cache)
     std::uint32_t article = 0;  // distinct shingles of the article (numbers below this)
     std::vector<std::uint64_t> articleBits;  // the article as a bit set
-    StampedSet once;                         // a record's distinct shingles
     std::vector<std::uint64_t> shingles;     // the record being added
     struct Kept {
         std::vector<std::uint64_t> bits;
@@ -583,10 +601,12 @@ struct BatchSimilarity::Tables {
 };
 
 BatchSimilarity::BatchSimilarity(std::string_view article) : t_(std::make_unique<Tables>()) {
+    std::vector<std::uint64_t> shingles;
     ScanShingles({article}, [&](std::uint64_t h) {
         t_->ids.Add(h);
-        t_->articleIds.Add(h);
+        shingles.push_back(h);
     });
+    t_->probe.SetArticle(shingles);
     t_->article = t_->ids.Size();
     t_->articleBits.assign((t_->article + 63) / 64, 0);
     for (std::uint32_t k = 0; k < t_->article; ++k)
@@ -652,17 +672,13 @@ void BatchSimilarity::Cover(std::string_view title, std::string_view contents, s
         t.keptWords += static_cast<double>(bits.size());
         t.kept.push_back({std::move(bits), size});
     } else {
-        t.once.Reset(t.shingles.size());
+        t.probe.Begin(t.shingles.size());
         const std::size_t n = t.shingles.size();
         for (std::size_t j = 0; j < n; ++j) {
-            if (j + kAhead < n) {
-                t.once.Prefetch(t.shingles[j + kAhead]);
-                t.articleIds.Prefetch(t.shingles[j + kAhead]);
-            }
-            const std::uint64_t h = t.shingles[j];
-            if (!t.once.Insert(h)) continue;
-            ++size;
-            common += t.articleIds.Find(h) != ShingleIds::kNone;
+            if (j + kAhead < n) t.probe.Prefetch(t.shingles[j + kAhead]);
+            const int v = t.probe.Visit(t.shingles[j]);
+            size += v != 0;
+            common += v == 2;
         }
     }
     const double toArticle = JaccardOf(common, size, t.article);
