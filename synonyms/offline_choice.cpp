@@ -168,7 +168,7 @@ bool OfflineSenseChooser::MostlyThis(const std::string& term, PartOfSpeech pos) 
                                      PartOfSpeech::Adjective, PartOfSpeech::Adverb}) {
         if (other == pos) continue;
         const int theirs = lexicon_.Frequency(term, other);
-        if (theirs > std::max(own, 0) || (theirs >= 0 && own <= 0)) return false;
+        if (2 * std::max(theirs, 0) > std::max(own, 0) || (theirs >= 0 && own <= 0)) return false;
     }
     return true;
 }

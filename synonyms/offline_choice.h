@@ -77,7 +77,9 @@ class OfflineSenseChooser {
     // as written, or of its stem put into the word's form; the data file's
     // first meaning is the best fit.
     OfflineChoice ChooseWithoutPartOfSpeech(const SentenceWords& sentence);
-    // True when no other part of speech of term was met more often than pos.
+    // True when term was met as pos in the corpus at least twice as often as
+    // as any other part of speech: "transfer" (a verb 26 times, a noun 22)
+    // reads either way and is left to the confirm window.
     bool MostlyThis(const std::string& term, PartOfSpeech pos);
     // True when formed (term put into form), offered at a place of part of
     // speech pos for the word `original` (lower case), reads as that part of speech. A verb's

@@ -220,7 +220,8 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
     // "detailed"); at a participle place an alternative that leans further to
     // an adjective than the word replaced ("determined" for "chosen") is left
     // out; a word the corpus never met as this part of speech but that is
-    // listed as another one too ("countersign") is left out. Everything left
+    // listed as another one too ("countersign") is left out, as is one the
+    // corpus met as another part of speech more than half as often. Everything left
     // out stays offered in the entries for the confirm window.
     struct Case {
         const char* sentence;
@@ -234,10 +235,13 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
          {"scheme", "group"}, {"grouping"}},
         {"The computer needs a new installation", "installation", P::Noun, {"installment"},
          {"installing", "beginning"}},
-        {"Make a quick sketch of the house", "sketch", P::Noun, {"study"}, {"drawing"}},
-        {"A bunch of files", "bunch", P::Noun, {"clump", "cluster"}, {"clustering"}},
-        {"A detailed explanation of the syntax", "detailed", P::Adjective, {"elaborate", "careful"},
-         {"elaborated"}},
+        // "study", "cluster" and "elaborate" are read as verbs about as often as
+        // as nouns or adjectives: only alternatives read clearly (at least
+        // twice as often) as the place's part of speech are stored.
+        {"Make a quick sketch of the house", "sketch", P::Noun, {}, {"drawing", "study"}},
+        {"A bunch of files", "bunch", P::Noun, {"clump", "agglomeration"}, {"clustering", "cluster"}},
+        {"A detailed explanation of the syntax", "detailed", P::Adjective, {"careful"},
+         {"elaborated", "elaborate"}},
         {"You should be eager to apply it", "eager", P::Adjective, {"anxious", "impatient"},
          {"dying"}},
         {"Python is a powerful language", "powerful", P::Adjective, {"potent", "strong"},
