@@ -547,10 +547,12 @@ TEST(Similarity, BatchFiguresAreTheExactJaccardOfEveryPair) {
 }
 
 TEST(Similarity, AnOrdinaryBatchIsCoveredWholeAndExactly) {
-    // 100 variants of a 1,000-word article, from barely changed to nearly
-    // every word changed (the most distinct shingles, the most work).
-    for (const double change : {0.05, 0.5, 1.0}) {
-        const SyntheticBatch b(1000, 100, change, 3, 7);
+    // 100 variants of a 1,000-word article, from barely changed to every
+    // word changed in 26 ways (nearly every shingle of every variant its
+    // own: the most distinct shingles, the most work).
+    const std::pair<double, int> kinds[] = {{0.05, 3}, {0.5, 3}, {1.0, 3}, {1.0, 26}};
+    for (const auto& [change, ways] : kinds) {
+        const SyntheticBatch b(1000, 100, change, ways, 7);
         BatchSimilarity batch(b.article);
         for (const auto& v : b.variants)
             batch.Add(v);
