@@ -640,11 +640,14 @@ void BatchSimilarity::Cover(std::string_view title, std::string_view contents, s
     // gives the shingles of its contents alone.
     ScanShingles({title, "\r\n\r\n", contents}, [&](std::uint64_t h) { t.shingles.push_back(h); });
 
-    // Joins the pairwise records when every earlier record did and the
-    // comparisons (at most one bit-set word per number) fit the budget.
-    const double ownWords = (static_cast<double>(t.ids.Size()) + t.shingles.size()) / 64.0 + 1;
+    // Joins the pairwise records when every earlier record did and its work
+    // fits the budget: numbering its shingles, and comparing its bit set (at
+    // most one word per 64 numbers) with each earlier one.
+    const double shingles = static_cast<double>(t.shingles.size());
+    const double ownWords = (static_cast<double>(t.ids.Size()) + shingles) / 64.0 + 1;
+    const double work = kNumberCost * shingles + t.keptWords + ownWords;
     if (pairsOpen_ && (static_cast<int>(t.kept.size()) != n_ - 1 ||
-                       pairWork_ + t.keptWords + ownWords > kPairFloor + kPairShare * bytes_))
+                       pairWork_ + work > kPairFloor + kPairShare * bytes_))
         pairsOpen_ = false;
 
     std::size_t size = 0, common = 0;
@@ -668,7 +671,7 @@ void BatchSimilarity::Cover(std::string_view title, std::string_view contents, s
             pairWorst_ = std::max(pairWorst_, sim);
             ++pairs_;
         }
-        pairWork_ += t.keptWords + static_cast<double>(bits.size());
+        pairWork_ += kNumberCost * shingles + t.keptWords + static_cast<double>(bits.size());
         t.keptWords += static_cast<double>(bits.size());
         t.kept.push_back({std::move(bits), size});
     } else {

@@ -117,11 +117,13 @@ struct TextPrintHash {
 //   it, stays within kArticleFloor bytes plus kArticleShare of all the
 //   records' text so far; past the floor the covered records are spread
 //   evenly over the batch;
-// - the pairwise figures cover the first covered records, as long as the
-//   comparison work (64-bit words of the records' shingle bit sets) stays
-//   within kPairFloor plus kPairShare per byte of all the records so far.
-// A batch of a few hundred variants of an article of a couple of thousand
-// words is covered whole; Stats says how many records each figure covers.
+// - the pairwise figures cover the first covered records, as long as their
+//   work stays within kPairFloor plus kPairShare per byte of all the records
+//   so far; the work is counted in 64-bit words of bit-set comparison, and
+//   numbering one shingle counts kNumberCost words (a table look-up that
+//   mostly misses the cache).
+// A batch of 100 variants of a 1,000-word article is covered whole, however
+// different they are; Stats says how many records each figure covers.
 //
 // Shingles are compared exactly: each distinct shingle hash of the article
 // and of the pairwise records gets a number, a record is a bit set over those
@@ -132,8 +134,10 @@ class BatchSimilarity {
     static constexpr double kArticleFloor = 1 << 20;
     // Share of the batch's further text they cover.
     static constexpr double kArticleShare = 0.05;
-    // Words of bit-set comparison the pairwise figures may cost in any batch.
-    static constexpr double kPairFloor = 4e6;
+    // Work (in words of bit-set comparison) the pairwise figures may cost in any batch.
+    static constexpr double kPairFloor = 1e7;
+    // The work of numbering one shingle of a pairwise record.
+    static constexpr double kNumberCost = 64;
     // Further words of comparison per byte of the batch's text.
     static constexpr double kPairShare = 0.05;
     // A batch compared with article.
