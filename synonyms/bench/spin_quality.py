@@ -19,7 +19,11 @@ Reported:
     function words are never replaced). Reading these marks as "other", as an
     earlier version of this script did, counted "a group of" for "a system of"
     as a change of part of speech; that earlier figure is printed too, so
-    results stay comparable with reports made before;
+    results stay comparable with reports made before. A word is found in the
+    parser's reading by its occurrence in the sentence, counted without regard
+    to case ("Use ... use"). For comparison the script also reports how often
+    words left unchanged in a changed sentence keep the parser's reading: the
+    parser's own steadiness, a rough ceiling for the replaced places;
   - invented forms: replaced words that both en_US and en_GB spelling
     dictionaries reject (hunspell);
   - names replaced: capitalised words inside a sentence, or words in capitals,
@@ -198,7 +202,7 @@ def fill(cli, app, title, contents_file):
 
 
 def measure(cli, count, seed, tagger, report):
-    totals = dict(places=0, kept=0, changed=0, earlier_read=0, earlier_kept=0, untagged=0, forms=0, invented=0, names=0, slips=0,
+    totals = dict(steady_read=0, steady_kept=0, places=0, kept=0, changed=0, earlier_read=0, earlier_kept=0, untagged=0, forms=0, invented=0, names=0, slips=0,
                   fill_s=0.0, words=0)
     invented_examples, changed_examples, slip_examples, name_examples = [], [], [], []
     for src in SOURCES:
@@ -231,6 +235,18 @@ def measure(cli, count, seed, tagger, report):
                                              autojunk=False)
                 replaced_v = set()
                 for op, a0, a1, b0, b1 in sm.get_opcodes():
+                    if op == "equal" and wo != wv:
+                        # The parser's own steadiness: words left as they were,
+                        # in a sentence where others were replaced.
+                        for k in range(a1 - a0):
+                            ow, vw = wo[a0 + k], wv[b0 + k]
+                            if len(ow) < 4:
+                                continue
+                            ko = tagger.kind_of(so, ow, [w.lower() for w in wo[:a0 + k]].count(ow.lower()))
+                            kv = tagger.kind_of(sv, vw, [w.lower() for w in wv[:b0 + k]].count(vw.lower()))
+                            if ko is not None and kv is not None:
+                                totals["steady_read"] += 1
+                                totals["steady_kept"] += ko == kv
                     if op != "replace":
                         continue
                     for k in range(a1 - a0):
@@ -247,10 +263,15 @@ def measure(cli, count, seed, tagger, report):
                         if (ow[0].isupper() and a0 + k > 0) or (ow.isupper() and len(ow) > 1):
                             totals["names"] += 1
                             name_examples.append(ow + " -> " + vw)
-                        ko = tagger.kind_of(so, ow, wo[:a0 + k].count(ow))
-                        kv = tagger.kind_of(sv, vw, wv[:vk].count(vw))
-                        eo = tagger.kind_of(so, ow, wo[:a0 + k].count(ow), earlier=True)
-                        ev = tagger.kind_of(sv, vw, wv[:vk].count(vw), earlier=True)
+                        # Which occurrence of the word in its sentence, counted
+                        # without regard to case as kind_of compares them ("Use
+                        # ... use": the second is the parser's second "use").
+                        no = [w.lower() for w in wo[:a0 + k]].count(ow.lower())
+                        nv = [w.lower() for w in wv[:vk]].count(vw.lower())
+                        ko = tagger.kind_of(so, ow, no)
+                        kv = tagger.kind_of(sv, vw, nv)
+                        eo = tagger.kind_of(so, ow, no, earlier=True)
+                        ev = tagger.kind_of(sv, vw, nv, earlier=True)
                         if eo is not None and ev is not None:
                             totals["earlier_read"] += 1
                             totals["earlier_kept"] += eo == ev
@@ -293,6 +314,9 @@ def main():
     print("part of speech kept, quantity and unit nouns read as \"other\" (earlier reading): "
           "%.1f %% of %d places" % (100.0 * t["earlier_kept"] / max(t["earlier_read"], 1),
                                    t["earlier_read"]))
+    print("words of four letters or more left as they were in changed sentences, read as the same "
+          "part of speech in both: %.1f %% of %d (how steady the parser's own reading is)"
+          % (100.0 * t["steady_kept"] / max(t["steady_read"], 1), t["steady_read"]))
     print("invented forms: %.1f %% (%d of %d) %s" % (100.0 * t["invented"] / max(t["forms"], 1),
                                                    t["invented"], t["forms"], " ".join(invented[:15])))
     print("names replaced: %d %s" % (t["names"], "; ".join(sorted(set(names))[:10])))
