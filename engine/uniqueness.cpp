@@ -516,7 +516,6 @@ class ArticleProbe {
         article_ = shingles;
         Rebuild(0);
     }
-    std::size_t ArticleSize() const { return articleSize_; }
     // Starts a record of at most n distinct shingles.
     void Begin(std::size_t n) {
         if (++stamp_ == 0 || 2 * (articleSize_ + n + 1) > slots_.size()) Rebuild(n);
@@ -559,7 +558,7 @@ class ArticleProbe {
             std::size_t i = k & mask_;
             while (slots_[i].kind != kEmpty && slots_[i].key != k)
                 i = (i + 1) & mask_;
-            if (slots_[i].kind == kEmpty) ++articleSize_;
+            articleSize_ += slots_[i].kind == kEmpty;
             slots_[i] = {k, 0, kArticle};
         }
     }

@@ -647,3 +647,22 @@ TEST(Similarity, PastThePairBudgetEveryVariantIsStillComparedWithTheArticleExact
     EXPECT_NE(st.Text().find("(pairs among the first"), std::string::npos) << st.Text();
     EXPECT_EQ(st.Text().find(" of the 400 variants"), std::string::npos) << st.Text();
 }
+
+TEST(Similarity, TheFirstRecordIsComparedWithTheArticleHoweverLong) {
+    // Past the text budget at once: the first record still gives figures,
+    // the next one is left out and the line says so.
+    std::string huge;
+    for (int k = 0; k < 300000; ++k)
+        huge += "word" + std::to_string(k % 1000) + " ";
+    BatchSimilarity batch(huge);
+    batch.Add(huge);
+    batch.Add(huge + "more");
+    const BatchStats st = batch.Stats();
+    EXPECT_EQ(st.variants, 2);
+    EXPECT_EQ(st.distinct, 2);
+    EXPECT_EQ(st.articleVariants, 1);
+    EXPECT_DOUBLE_EQ(st.worstArticle, 1.0);
+    EXPECT_NE(st.Text().find("(over 1 of the 2 variants, spread over the batch)"),
+              std::string::npos)
+        << st.Text();
+}
