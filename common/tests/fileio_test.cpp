@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 using namespace vm::fileio;
@@ -285,17 +286,35 @@ TEST_F(FileIoTest, ACommitCutShortWhileRenamingIsFinishedFromItsJournal) {
     EXPECT_FALSE(fs::exists(gJournal));
 }
 
+// The files a sync saw: a file system that cannot sync all at once (the
+// folder's sync is refused), so each file is synced by itself.
+std::set<ino_t> gSyncedFiles;
+int SyncFileByFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    gSyncedFiles.insert(st.st_ino);
+    return 0;
+}
+
 // Thousands of files: the list of renames outgrows what a batch holds in
 // memory and is read back from disk in pieces, entries falling across the
-// pieces' borders. Committed whole, or cut short after the journal and
+// pieces' borders. Committed whole (the data synced in one go or file by
+// file, each file found on the list), or cut short after the journal and
 // finished from it, every file ends new and nothing else is left.
 TEST_F(FileIoTest, ABatchWhoseListIsReadBackFromDiskReplacesEveryFile) {
     constexpr int kFiles = 1500;
     gJournal = (dir / ".journal").string();
     auto path = [&](int i) { return (dir / ("page" + std::to_string(i) + ".htm")).string(); };
     auto expected = [](int i) { return i == 7 ? std::string("newer") : "new " + std::to_string(i); };
-    for (const bool cutShort : {false, true}) {
-        SCOPED_TRACE(cutShort ? "cut short after the journal" : "committed");
+    enum class Mode { Committed, FileByFile, CutShort };
+    for (const Mode mode : {Mode::Committed, Mode::FileByFile, Mode::CutShort}) {
+        const bool cutShort = mode == Mode::CutShort;
+        SCOPED_TRACE(cutShort                     ? "cut short after the journal"
+                     : mode == Mode::FileByFile ? "synced file by file"
+                                                : "committed");
         for (int i = 0; i < kFiles; ++i)
             std::ofstream(path(i), std::ios::binary) << "old";
         const pid_t child = cutShort ? ::fork() : 0;
@@ -315,6 +334,8 @@ TEST_F(FileIoTest, ABatchWhoseListIsReadBackFromDiskReplacesEveryFile) {
                 ::_exit(3);  // never reached: the commit ends the process
             }
             ASSERT_TRUE(ok);
+            gSyncedFiles.clear();
+            SyncScope sync(mode == Mode::FileByFile ? SyncFileByFile : nullptr);
             ASSERT_EQ(batch.Commit(), "");
         } else {
             int status = 0;
@@ -329,6 +350,15 @@ TEST_F(FileIoTest, ABatchWhoseListIsReadBackFromDiskReplacesEveryFile) {
                 if (++wrong < 5) ADD_FAILURE() << path(i) << ": " << ReadFile(path(i)).value_or("?");
             }
         EXPECT_EQ(wrong, 0);
+        if (mode == Mode::FileByFile) {
+            int unsynced = 0;
+            for (int i = 0; i < kFiles; ++i) {
+                struct stat st {};
+                ASSERT_EQ(::stat(path(i).c_str(), &st), 0);
+                unsynced += gSyncedFiles.count(st.st_ino) == 0;
+            }
+            EXPECT_EQ(unsynced, 0);
+        }
         // Only the files themselves: no temporary file, list or journal.
         std::vector<std::string> others;
         for (const auto& e : fs::directory_iterator(dir))
