@@ -339,8 +339,16 @@ std::optional<std::string> WordFormMaker::Make(std::string_view lemmaIn, PartOfS
     for (const auto& f : lexicon_.IrregularForms(lemma, pos))
         if (IrregularForm(f, pos) == form && impl_->Spell(f)) irregular.push_back(f);
     if (form == WordForm::Past && irregular.size() > 1) {
-        // "stole" and "stolen": the participle ends in "n" as the replaced word does.
-        const bool participle = EndsWith(text::ToLower(like), "n");
+        // "stole" and "stolen": the participle ends in "n" as the replaced
+        // word does; a replaced past tense is irregular itself ("took"). A
+        // regular "-ed" form is a past tense and a participle alike, so it
+        // cannot tell "lay" from "lain": nothing is made then.
+        const std::string lowLike = text::ToLower(like);
+        const bool participle = EndsWith(lowLike, "n");
+        const bool irregularLike = !lexicon_.Readings(lowLike, PartOfSpeech::Verb).empty() &&
+                                   lexicon_.Readings(lowLike, PartOfSpeech::Verb).front().lemma != lowLike &&
+                                   !EndsWith(lowLike, "ed");
+        if (!participle && !irregularLike && !lowLike.empty()) return std::nullopt;
         std::vector<std::string> fit;
         for (const auto& f : irregular)
             if (EndsWith(f, "n") == participle) fit.push_back(f);

@@ -202,6 +202,7 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
                           In(Be(), next) || In(Have(), next);
     PartOfSpeech best = PartOfSpeech::Unknown;
     double bestScore = -1e9;
+    bool bestBaseVerbOnly = false;  // the best reading is a verb that can only be a plain verb here
     for (const PartOfSpeech p : kKinds) {
         const std::vector<WordReading> readings = lexicon_.Readings(w, p);
         if (readings.empty()) continue;
@@ -279,8 +280,13 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
         if (score > bestScore) {
             bestScore = score;
             best = p;
+            bestBaseVerbOnly = verb && base && !past && !gerund && !third;
         }
     }
+    // A plain verb right after a preposition ("available for download") is a
+    // noun the word list does not know as one: no part of speech to go by.
+    if (best == PartOfSpeech::Verb && bestBaseVerbOnly && In(Prepositions(), prev))
+        return PartOfSpeech::Unknown;
     return best;
 }
 

@@ -56,6 +56,9 @@ TEST_F(EnglishData, FormsAreMadeOrRefused) {
         {"run", P::Verb, F::Past, "sprinted", "ran"},
         {"steal", P::Verb, F::Past, "taken", "stolen"},
         {"steal", P::Verb, F::Past, "took", "stole"},
+        // "oriented" is a past tense and a participle alike: "lay" or "lain" cannot be told
+        {"lie", P::Verb, F::Past, "oriented", nullptr},
+        {"steal", P::Verb, F::Past, "grabbed", nullptr},
         {"stop", P::Verb, F::Gerund, "walking", "stopping"},
         {"make", P::Verb, F::Gerund, "walking", "making"},
         {"good", P::Adjective, F::Comparative, "faster", "better"},
@@ -116,6 +119,9 @@ TEST_F(EnglishData, PartOfSpeechInTheSentence) {
         // Between an auxiliary and its verb: an adverb, not the verb "still".
         {"You can still get to the prompt", "still", P::Adverb},
         {"We still need the files", "still", P::Adverb},
+        // A plain verb after a preposition is a noun the word list lacks: unknown.
+        {"The modules are available for download", "download", P::Unknown},
+        {"Before posting read the list", "posting", P::Verb},
     };
     PartOfSpeechTagger tagger(Lexicon());
     for (const auto& c : cases) {
