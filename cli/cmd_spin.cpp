@@ -164,7 +164,9 @@ void RegisterSpin(CLI::App& app, CliContext& ctx) {
     cmd->add_flag("--stats", opts->stats,
                   "after the variants, print on stderr one line with the uniqueness figures: "
                   "distinct variants, mean and worst word 4-gram similarity between the variants "
-                  "and against the article");
+                  "and against the article (distinct variants are counted over all of them; in a "
+                  "large batch the similarities cover part of the variants, and the line says "
+                  "which)");
     for (const char* name : {"--count", "--unique", "--combinations", "--stats"})
         all->excludes(cmd->get_option(name));
     cmd->callback([&ctx, opts] {
