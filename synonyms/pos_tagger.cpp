@@ -167,6 +167,7 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
     const std::string prev = s.index > 0 ? text::ToLower(s.words[s.index - 1]) : std::string();
     const std::string next =
         s.index + 1 < s.words.size() ? text::ToLower(s.words[s.index + 1]) : std::string();
+    const std::string prev2 = s.index > 1 ? text::ToLower(s.words[s.index - 2]) : std::string();
     auto canBe = [&](const std::string& word, PartOfSpeech p) {
         return !word.empty() && !IsFunctionWord(word) && !lexicon_.Readings(word, p).empty();
     };
@@ -186,6 +187,11 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
                                    !canBe(prev, PartOfSpeech::Noun) &&
                                    !canBe(prev, PartOfSpeech::Verb);
     const bool prevMostlyAdjective = !prevOnlyAdjective && mostlyAdjective(prev);
+    auto knownNowhere = [&](const std::string& word) {
+        for (const PartOfSpeech p : kKinds)
+            if (!lexicon_.Readings(word, p).empty()) return false;
+        return true;
+    };
     // "a whole new language": an adjective that cannot be a noun follows.
     const bool nextOnlyAdjective = canBe(next, PartOfSpeech::Adjective) &&
                                    !canBe(next, PartOfSpeech::Noun) &&
@@ -261,6 +267,12 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
             if (verb) score += gerund ? 2.0 : -2.0;
         }
         if (prevOnlyAdjective && noun) score += 1.5;
+        // "the login prompt": after an article and a word the lexicon does not
+        // know (a name or a technical word, used as a modifier) comes the noun.
+        if (In(Determiners(), prev2) && !prev.empty() && !IsFunctionWord(prev) && knownNowhere(prev)) {
+            if (noun) score += 2;
+            if (verb && base && !third && !past && !gerund) score -= 2;
+        }
         // "heavy reading": after an adjective an -ing form is a noun.
         if (prevMostlyAdjective && noun) score += gerund || readings.front().form == WordForm::Base ? 1.5 : 0.5;
         if (nextOnlyAdjective && In(Determiners(), prev)) {

@@ -122,6 +122,9 @@ TEST_F(EnglishData, PartOfSpeechInTheSentence) {
         // A plain verb after a preposition is a noun the word list lacks: unknown.
         {"The modules are available for download", "download", P::Unknown},
         {"Before posting read the list", "posting", P::Verb},
+        // After an article and a word the lexicon does not know: the noun.
+        {"At the login prompt you type your name", "prompt", P::Noun},
+        {"You can prompt the user", "prompt", P::Verb},
     };
     PartOfSpeechTagger tagger(Lexicon());
     for (const auto& c : cases) {
