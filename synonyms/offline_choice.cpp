@@ -298,7 +298,13 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
     c.partOfSpeech = tagger_.Tag(sentence);
     if (c.partOfSpeech == PartOfSpeech::Unknown) return c;
     const std::string_view mark = PartOfSpeechMark(c.partOfSpeech);
-    for (const WordReading& reading : lexicon_.Readings(lower, c.partOfSpeech)) {
+    // The commonest base word first: "numbers" is the plural of "number"
+    // before it is the book of that name.
+    std::vector<WordReading> readings = lexicon_.Readings(lower, c.partOfSpeech);
+    std::stable_sort(readings.begin(), readings.end(), [&](const WordReading& a, const WordReading& b) {
+        return lexicon_.Frequency(a.lemma, c.partOfSpeech) > lexicon_.Frequency(b.lemma, c.partOfSpeech);
+    });
+    for (const WordReading& reading : readings) {
         std::vector<OfflineMeaning> meanings = thesaurus_.Lookup(reading.lemma);
         std::vector<ThesaurusEntry> entries;
         std::vector<std::string> automatic;
@@ -307,14 +313,19 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
             std::vector<std::string> formed;
             std::set<std::string> seen{lower, reading.lemma};
             std::string plain;  // single words read mostly as this part of speech
+            std::string wider;  // those of them that are wider words ("group" for "system")
             for (const auto& t : Terms(m.entry)) {
                 const std::string f = Formed(t, c.partOfSpeech, reading.form, lower);
                 if (f.empty() || !seen.insert(text::ToLower(f)).second) continue;
                 formed.push_back(f);
                 if (f.find(' ') == std::string::npos && MostlyThis(t, c.partOfSpeech) &&
-                    ReadsAs(t, f, c.partOfSpeech, reading.form, lower))
-                    plain += (plain.empty() ? "" : ", ") + f;
+                    ReadsAs(t, f, c.partOfSpeech, reading.form, lower)) {
+                    std::string& to = m.wider.count(t) ? wider : plain;
+                    to += (to.empty() ? "" : ", ") + f;
+                }
             }
+            // A wider word stands in only when the meaning has no synonym proper.
+            if (plain.empty()) plain = wider;
             if (formed.empty()) continue;
             automatic.push_back(plain);
             ThesaurusEntry e{formed[0], ""};

@@ -111,6 +111,7 @@ std::vector<OfflineMeaning> OfflineThesaurus::Lookup(const std::string& word) {
                 term.find("\u2026") != std::string::npos)
                 continue;
             if (!note.empty()) meaning.noted.insert(term);
+            if (note == "generic term") meaning.wider.insert(term);
             if (headword.empty() && note.empty() && text::ToLower(term) != key) {
                 headword = term;
                 seen.insert(text::ToLower(term));

@@ -24,6 +24,9 @@ struct OfflineMeaning {
     std::string partOfSpeech;  // "adj", "noun", ... ("" when not given)
     ThesaurusEntry entry;      // headword and synonyms text of the meaning
     std::set<std::string> noted;  // terms that carried a note (a register such as "(ugs.)", a relation)
+    // Terms that are no synonym but a wider word ("room" for "library",
+    // marked "(generic term)").
+    std::set<std::string> wider;
 };
 
 class OfflineThesaurus {

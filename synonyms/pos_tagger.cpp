@@ -85,7 +85,16 @@ bool IsSentenceEnd(const std::string& token) {
 bool IsWordToken(const std::string& token) {
     if (token.empty()) return false;
     const unsigned char c = static_cast<unsigned char>(token[0]);
+    if (token == "\u2014" || token == "\u2013" || token == "\u201c" || token == "\u201d")
+        return false;
     return c >= 0x80 || std::isalnum(c);
+}
+
+// Punctuation that ends a phrase inside a sentence.
+bool IsPause(const std::string& token) {
+    for (const char* p : {",", "(", ")", "[", "]", "\"", "\u2014", "\u2013", "\u201c", "\u201d"})
+        if (token == p) return true;
+    return false;
 }
 
 constexpr std::array<PartOfSpeech, 4> kKinds = {PartOfSpeech::Noun, PartOfSpeech::Verb,
@@ -109,9 +118,13 @@ SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t
     while (end < tokens.size() && !IsSentenceEnd(tokens[end]))
         ++end;
     for (std::size_t i = start; i < end; ++i) {
-        if (!IsWordToken(tokens[i])) continue;
+        if (!IsWordToken(tokens[i])) {
+            if (IsPause(tokens[i]) && !out.pauseAfter.empty()) out.pauseAfter.back() = true;
+            continue;
+        }
         if (i == tokenIndex) out.index = out.words.size();
         out.words.push_back(tokens[i]);
+        out.pauseAfter.push_back(false);
     }
     return out;
 }
@@ -165,8 +178,12 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
     const std::string w = text::ToLower(s.words[s.index]);
     if (IsFunctionWord(w)) return PartOfSpeech::Unknown;
     const std::string prev = s.index > 0 ? text::ToLower(s.words[s.index - 1]) : std::string();
-    const std::string next =
-        s.index + 1 < s.words.size() ? text::ToLower(s.words[s.index + 1]) : std::string();
+    // After a comma or bracket the next word starts another phrase and says
+    // nothing about this one.
+    const bool pause = s.index < s.pauseAfter.size() && s.pauseAfter[s.index];
+    const std::string next = s.index + 1 < s.words.size() && !pause
+                                 ? text::ToLower(s.words[s.index + 1])
+                                 : std::string();
     const std::string prev2 = s.index > 1 ? text::ToLower(s.words[s.index - 2]) : std::string();
     auto canBe = [&](const std::string& word, PartOfSpeech p) {
         return !word.empty() && !IsFunctionWord(word) && !lexicon_.Readings(word, p).empty();
@@ -287,6 +304,8 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
             if (verb) score += 2;
             if (adj) score -= 1;
         }
+        // "get even a first draft": before an article, an adverb rather than an adjective.
+        if (adv && In(Determiners(), next) && !prev.empty() && !In(Determiners(), prev)) score += 2;
         if (next == "of" && noun) score += 2;
         if ((In(Modals(), next) || In(Be(), next) || In(Have(), next)) && noun) score += 1.5;
         if (score > bestScore) {

@@ -17,6 +17,10 @@ namespace vm::synonyms {
 struct SentenceWords {
     std::vector<std::string> words;  // the sentence's words, as written
     std::size_t index = 0;           // position of the word asked about
+    // pauseAfter[i]: a comma, bracket, dash or quotation mark stands between
+    // words[i] and words[i + 1], so the next word starts another phrase
+    // ("the library reference, which ..."). Empty when not known.
+    std::vector<bool> pauseAfter = {};
 };
 
 // The sentence around the word token tokens[tokenIndex] of an article's

@@ -136,6 +136,55 @@ TEST_F(EnglishData, PartOfSpeechInTheSentence) {
     }
 }
 
+// An article's tokens as the word engine makes them: words, spaces and
+// each punctuation mark on their own.
+std::vector<std::string> Tokens(const std::string& textIn) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < textIn.size();) {
+        const unsigned char c = static_cast<unsigned char>(textIn[i]);
+        std::size_t j = i + 1;
+        if (std::isalnum(c)) {
+            while (j < textIn.size() && std::isalnum(static_cast<unsigned char>(textIn[j])))
+                ++j;
+        } else if (c >= 0x80) {
+            while (j < textIn.size() && (static_cast<unsigned char>(textIn[j]) & 0xC0) == 0x80)
+                ++j;
+        }
+        out.push_back(textIn.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+TEST_F(EnglishData, PartOfSpeechAcrossPunctuation) {
+    // A comma, bracket or dash ends a phrase: the word after it says nothing
+    // about the word before it ("which" after a comma opens a clause and is
+    // no article of an object). A dash is no word of the sentence.
+    struct Case {
+        const char* sentence;
+        const char* word;
+        P expect;
+    };
+    const Case cases[] = {
+        {"Browse the library reference, which you should read.", "reference", P::Noun},
+        {"Before posting, be sure to check the list.", "posting", P::Verb},
+        {"It takes time to get even a first draft.", "even", P::Adverb},
+        {"Read the manual \u2014 which is long \u2014 before you start.", "manual", P::Noun},
+        // Without a pause the next word still counts.
+        {"They reference the book in the text.", "reference", P::Verb},
+    };
+    PartOfSpeechTagger tagger(Lexicon());
+    for (const auto& c : cases) {
+        const std::vector<std::string> tokens = Tokens(c.sentence);
+        const auto at = std::find(tokens.begin(), tokens.end(), c.word);
+        ASSERT_NE(at, tokens.end()) << c.word;
+        const SentenceWords s = SentenceAround(tokens, static_cast<std::size_t>(at - tokens.begin()));
+        for (const auto& w : s.words)
+            EXPECT_NE(w, "\u2014") << "a dash is read as a word in: " << c.sentence;
+        EXPECT_EQ(tagger.Tag(s), c.expect) << c.word << " in: " << c.sentence;
+    }
+}
+
 TEST(SentenceAround, WordsOfTheSentenceAndNames) {
     const std::vector<std::string> tokens = {"Use", " ", "it", ".", " ", "Learn", " ", "Python",
                                              " ", "now", "!", " ", "NASA", " ", "flies", "\n"};
@@ -240,15 +289,20 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         std::vector<std::string> dropped;  // offered, not stored without review
     };
     const Case cases[] = {
+        // A wider word ("group", "grouping" for "system") is stored only when
+        // the meaning offers no synonym proper.
         {"Learning a computer system is like learning a language", "system", P::Noun,
-         {"scheme", "group"}, {"grouping"}},
+         {"scheme"}, {"group", "grouping"}},
         {"The computer needs a new installation", "installation", P::Noun, {"installment"},
          {"installing", "beginning"}},
         // "study", "cluster" and "elaborate" are read as verbs about as often as
         // as nouns or adjectives: only alternatives read clearly (at least
         // twice as often) as the place's part of speech are stored.
         {"Make a quick sketch of the house", "sketch", P::Noun, {}, {"drawing", "study"}},
-        {"A bunch of files", "bunch", P::Noun, {"clump", "agglomeration"}, {"clustering", "cluster"}},
+        {"A bunch of files", "bunch", P::Noun, {"clump"}, {"clustering", "cluster", "agglomeration"}},
+        // A plural takes the meanings of its commonest base word ("number",
+        // not the book "Numbers") and keeps its plural.
+        {"It can generate random numbers", "numbers", P::Noun, {"figures"}, {}},
         {"A detailed explanation of the syntax", "detailed", P::Adjective, {"careful"},
          {"elaborated", "elaborate"}},
         {"You should be eager to apply it", "eager", P::Adjective, {"anxious", "impatient"},
