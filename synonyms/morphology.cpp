@@ -98,6 +98,9 @@ struct WordNetLexicon::Impl {
     // Corpus count of every lemma over all its senses, per part of speech (empty without cntlist.rev).
     std::array<std::unordered_map<std::string, int>, 4> frequency;
     bool haveFrequencies = false;
+    // Corpus count of an adjective in its senses similar to a head adjective,
+    // by "lemma head".
+    std::unordered_map<std::string, int> nearHead;
 };
 
 WordNetLexicon::WordNetLexicon(std::string folder) : folder_(std::move(folder)) {}
@@ -154,6 +157,16 @@ bool WordNetLexicon::Open() {
         const int count = std::atoi(line.c_str() + lastSpace + 1);
         impl->frequency[p][text::ToLower(line.substr(0, percent))] += std::max(count, 0);
         impl->haveFrequencies = true;
+        // "huge%5:00:01:large:00 1 23": a satellite names its head in the key's fourth field.
+        if (type == '5') {
+            const std::vector<std::string> fields =
+                text::Split(line.substr(percent + 1, line.find(' ', percent) - percent - 1), ":");
+            // A head may carry a position mark: "elementary(a)".
+            const std::string head = fields.size() >= 4 ? fields[3].substr(0, fields[3].find('(')) : "";
+            if (!head.empty())
+                impl->nearHead[text::ToLower(line.substr(0, percent)) + " " + text::ToLower(head)] +=
+                    std::max(count, 0);
+        }
     }
     impl_ = std::move(impl);
     return true;
@@ -191,6 +204,13 @@ int WordNetLexicon::TaggedCount(std::string_view lemma, PartOfSpeech pos) {
     if (p < 0 || !Open()) return -1;
     const auto it = impl_->tagged[p].find(text::ReplaceAll(text::ToLower(lemma), " ", "_"));
     return it == impl_->tagged[p].end() ? -1 : it->second;
+}
+
+int WordNetLexicon::FrequencyNear(std::string_view lemma, std::string_view head) {
+    if (!Open()) return 0;
+    const auto key = [](std::string_view w) { return text::ReplaceAll(text::ToLower(w), " ", "_"); };
+    const auto it = impl_->nearHead.find(key(lemma) + " " + key(head));
+    return it == impl_->nearHead.end() ? 0 : it->second;
 }
 
 int WordNetLexicon::Frequency(std::string_view lemma, PartOfSpeech pos) {

@@ -60,6 +60,10 @@ class WordNetLexicon {
     // senses together (WordNet's sense counts, cntlist.rev; without that file
     // the number of its tagged senses); -1 when lemma is no such word.
     int Frequency(std::string_view lemma, PartOfSpeech pos);
+    // How often lemma was met in the corpus in its senses that WordNet lists
+    // as similar to the adjective head ("huge" as similar to "large": 23 of
+    // its 23); 0 when never, as "dead" in the sense similar to "complete".
+    int FrequencyNear(std::string_view lemma, std::string_view head);
     // The irregular forms of lemma as pos, from the exception lists.
     std::vector<std::string> IrregularForms(std::string_view lemma, PartOfSpeech pos);
 

@@ -318,14 +318,32 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
                 const std::string f = Formed(t, c.partOfSpeech, reading.form, lower);
                 if (f.empty() || !seen.insert(text::ToLower(f)).second) continue;
                 formed.push_back(f);
-                if (f.find(' ') == std::string::npos && MostlyThis(t, c.partOfSpeech) &&
+                // A looser relative (a similar, wider or related word) must be
+                // one the corpus met as this part of speech: "bear-sized" and
+                // "long-familiar" never were.
+                bool rare = m.noted.count(t) && lexicon_.Frequency(t, c.partOfSpeech) <= 0;
+                // A similar or related adjective met often enough in the
+                // corpus stands in only when it was met in a sense similar to
+                // the word replaced at least a fifth of the time, or the word
+                // replaced in a sense similar to it: "huge" for "large" and
+                // "careful" for "detailed", not "old" for "familiar" (5 of
+                // 235) nor "dead" for "complete" (never).
+                if (c.partOfSpeech == PartOfSpeech::Adjective && m.noted.count(t)) {
+                    const int all = lexicon_.Frequency(t, c.partOfSpeech);
+                    if (all >= 5 && 5 * lexicon_.FrequencyNear(t, reading.lemma) < all &&
+                        lexicon_.FrequencyNear(reading.lemma, t) == 0)
+                        rare = true;
+                }
+                if (f.find(' ') == std::string::npos && !rare && MostlyThis(t, c.partOfSpeech) &&
                     ReadsAs(t, f, c.partOfSpeech, reading.form, lower)) {
                     std::string& to = m.wider.count(t) ? wider : plain;
                     to += (to.empty() ? "" : ", ") + f;
                 }
             }
-            // A wider word stands in only when the meaning has no synonym proper.
-            if (plain.empty()) plain = wider;
+            // A wider noun ("room" for "library") stands in only when the
+            // meaning has no synonym proper; a wider verb ("move" for "take",
+            // "travel" for "come") says too little to stand in at all.
+            if (plain.empty() && c.partOfSpeech != PartOfSpeech::Verb) plain = wider;
             if (formed.empty()) continue;
             automatic.push_back(plain);
             ThesaurusEntry e{formed[0], ""};

@@ -123,8 +123,9 @@ TEST_F(Lookup, OfflineThesaurusGivesTheSameKindOfEntries) {
         EXPECT_EQ(item.find(' '), std::string::npos) << r;
         EXPECT_NE((last.headword + ", " + last.synonyms).find(item), std::string::npos) << item;
     }
-    // No suffix rules offline: the forms come from the dictionary, never "gladdenss".
-    const std::string g = form_->Lookup().LookupThesaurus("gladdens", "", 1, 1);
+    // No suffix rules offline: the forms come from the dictionary, never "lightenss".
+    const std::string g = form_->Lookup().LookupThesaurus("brightens", "", 1, 1);
+    ASSERT_FALSE(g.empty());
     for (const auto& item : text::Split(g, ", ")) {
         EXPECT_EQ(item.back(), 's') << g;
         EXPECT_NE(item.substr(item.size() - 2), "ss") << g;

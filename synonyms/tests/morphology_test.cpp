@@ -316,6 +316,16 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         // The word replaced is an -ing form itself: -ing alternatives fit.
         {"She is moving files around", "moving", P::Verb, {"traveling", "going"}, {}},
         {"Type your password and press the key", "password", P::Noun, {"word"}, {"countersign"}},
+        // A wider verb says too little: "move" does not stand in for "take".
+        {"It can take a lot of time", "take", P::Verb, {}, {"move", "act"}},
+        // A similar adjective stands in when the corpus met it in the sense
+        // similar to the word replaced often enough: "huge" (always) for
+        // "large", not "ample" or "deep"; not "old" (5 of 235) for
+        // "familiar", nor "dead" (never in that sense) for "complete"; a word
+        // met too rarely to judge ("elementary", above) is kept.
+        {"It is a large file", "large", P::Adjective, {"big", "huge", "enormous"}, {"ample", "deep"}},
+        {"You should be familiar with the shell", "familiar", P::Adjective, {}, {"old"}},
+        {"The list is complete now", "complete", P::Adjective, {"sheer"}, {"dead", "full"}},
     };
     OfflineSenseChooser chooser;
     for (const auto& c : cases) {
@@ -340,6 +350,17 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
             EXPECT_FALSE(has(automatic, w)) << w << " for " << c.word << ": " << choice.automatic;
         }
     }
+}
+
+TEST_F(EnglishData, CorpusFrequencyNearAnAdjective) {
+    // Counts of the senses a satellite adjective has near its head, by the
+    // head named in the sense key; none for a head it is not near.
+    EXPECT_EQ(Lexicon().FrequencyNear("huge", "large"), Lexicon().Frequency("huge", P::Adjective));
+    EXPECT_GT(Lexicon().FrequencyNear("old", "familiar"), 0);
+    EXPECT_LT(4 * Lexicon().FrequencyNear("old", "familiar"), Lexicon().Frequency("old", P::Adjective));
+    EXPECT_EQ(Lexicon().FrequencyNear("dead", "complete"), 0);
+    EXPECT_GT(Lexicon().FrequencyNear("basic", "elementary"), 0) << "a head with a position mark";
+    EXPECT_EQ(Lexicon().FrequencyNear("Huge", "LARGE"), Lexicon().FrequencyNear("huge", "large"));
 }
 
 TEST_F(EnglishData, CorpusFrequencyAddsUpAllSenses) {
