@@ -65,7 +65,10 @@ const Set& OtherFunctionWords() {
                           "himself", "herself", "themselves", "ourselves", "one", "ones",
                           "s",    "d",     "ll",   "re",    "ve",    "m",     "don",   "doesn",
                           "didn", "isn",   "aren", "wasn",  "weren", "won",   "wouldn", "shouldn",
-                          "couldn", "hasn", "haven", "hadn", "can", "cannot"};
+                          "couldn", "hasn", "haven", "hadn", "can", "cannot",
+                          // Ordinals count like determiners: "the eldest user" is no
+                          // other way to say "the first user".
+                          "first", "second", "third", "last", "next"};
     return s;
 }
 
