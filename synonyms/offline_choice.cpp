@@ -298,6 +298,13 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
     c.partOfSpeech = tagger_.Tag(sentence);
     if (c.partOfSpeech == PartOfSpeech::Unknown) return c;
     const std::string_view mark = PartOfSpeechMark(c.partOfSpeech);
+    bool qualifiesNext = false;  // a noun before the noun it qualifies
+    if (c.partOfSpeech == PartOfSpeech::Noun && sentence.index + 1 < sentence.words.size() &&
+        !(sentence.index < sentence.pauseAfter.size() && sentence.pauseAfter[sentence.index])) {
+        SentenceWords after = sentence;
+        ++after.index;
+        qualifiesNext = tagger_.Tag(after) == PartOfSpeech::Noun;
+    }
     // The commonest base word first: "numbers" is the plural of "number"
     // before it is the book of that name.
     std::vector<WordReading> readings = lexicon_.Readings(lower, c.partOfSpeech);
@@ -343,7 +350,9 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
             // A wider noun ("room" for "library") stands in only when the
             // meaning has no synonym proper; a wider verb ("move" for "take",
             // "travel" for "come") says too little to stand in at all.
-            if (plain.empty() && c.partOfSpeech != PartOfSpeech::Verb) plain = wider;
+            // Nor does a wider noun stand in for one that qualifies the noun
+            // after it ("person account" for "user account").
+            if (plain.empty() && c.partOfSpeech != PartOfSpeech::Verb && !qualifiesNext) plain = wider;
             if (formed.empty()) continue;
             automatic.push_back(plain);
             ThesaurusEntry e{formed[0], ""};

@@ -319,6 +319,10 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         // The word replaced is an -ing form itself: -ing alternatives fit.
         {"She is moving files around", "moving", P::Verb, {"traveling", "going"}, {}},
         {"Type your password and press the key", "password", P::Noun, {"word"}, {"countersign"}},
+        // A wider noun stands in where the meaning has nothing closer, but not
+        // for a noun that qualifies the next one ("person account").
+        {"Ask the user", "user", P::Noun, {"person"}, {}},
+        {"The first user account is created", "user", P::Noun, {}, {"person", "someone"}},
         // A wider verb says too little: "move" does not stand in for "take".
         {"It can take a lot of time", "take", P::Verb, {}, {"move", "act"}},
         // A similar adjective stands in when the corpus met it in the sense
