@@ -310,6 +310,8 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
         // "get even a first draft": before an article, an adverb rather than an adjective.
         if (adv && In(Determiners(), next) && !prev.empty() && !In(Determiners(), prev)) score += 2;
         if (next == "of" && noun) score += 2;
+        // A word standing alone (a one-word title or heading) names something.
+        if (s.words.size() == 1 && noun) score += 3;
         if ((In(Modals(), next) || In(Be(), next) || In(Have(), next)) && noun) score += 1.5;
         if (score > bestScore) {
             bestScore = score;

@@ -125,6 +125,9 @@ TEST_F(EnglishData, PartOfSpeechInTheSentence) {
         // After an article and a word the lexicon does not know: the noun.
         {"At the login prompt you type your name", "prompt", P::Noun},
         {"You can prompt the user", "prompt", P::Verb},
+        // A word alone, as a one-word title, is read as a noun.
+        {"Notes", "Notes", P::Noun},
+        {"Packages", "Packages", P::Noun},
         // Ordinals are left alone: no alternative says "first" another way.
         {"The first user account is created during the installation", "first", P::Unknown},
         {"Read the last chapter", "last", P::Unknown},
