@@ -2,6 +2,8 @@
 
 #include <wx/font.h>
 
+#include <algorithm>
+
 #include "controls/wx/accessible.h"
 
 namespace vm::views {
@@ -57,6 +59,20 @@ void FormDialog::AfterEvent() {
     sync.Refresh();
     if (onRefresh) onRefresh();
     if (isClosed && isClosed() && IsModal()) EndModal(wxID_OK);
+}
+
+void FormDialog::ShowWrapped(wxStaticText* text, const std::string& caption) {
+    const auto it = wrapped_.find(text);
+    if (it != wrapped_.end() && it->second == caption) return;
+    wrapped_[text] = caption;
+    text->SetLabel(Wx(caption));
+    text->Wrap(460);
+    Layout();
+    const wxSize need = main->ComputeFittingWindowSize(this);
+    const wxSize now = GetSize();
+    if (need.y > now.y || need.x > now.x)
+        SetSize(std::max(need.x, now.x), std::max(need.y, now.y));
+    Layout();
 }
 
 }  // namespace vm::views

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "controls/wx/model_sync.h"
@@ -30,6 +31,10 @@ class FormDialog : public wxDialog {
                          wxWindow* parent = nullptr, wxSizer* sizer = nullptr);
     // Shows the model's state; ends the dialog when isClosed says so.
     void AfterEvent();
+    // Shows caption in text, wrapped to the dialog's text width, and makes the
+    // dialog taller when the wrapped lines need more room than it has (its
+    // rows would overlap otherwise). Nothing happens when caption is already shown.
+    void ShowWrapped(wxStaticText* text, const std::string& caption);
 
     ModelSync sync;                     // the bindings of this dialog
     std::function<bool()> isClosed;     // whether the model has closed the window
@@ -37,6 +42,9 @@ class FormDialog : public wxDialog {
     wxBoxSizer* main = nullptr;         // the dialog's vertical sizer
     wxFlexGridSizer* fields = nullptr;  // label / field grid
     wxBoxSizer* buttons = nullptr;      // the command row
+
+  private:
+    std::map<wxStaticText*, std::string> wrapped_;  // caption shown by each wrapped text
 };
 
 }  // namespace vm::views

@@ -30,11 +30,7 @@ void AddBatchRow(FormDialog& d, controls::CheckBox& skip, const controls::Label&
     auto previous = d.onRefresh;
     d.onRefresh = [previous, text, &line, &d] {
         if (previous) previous();
-        if (text->GetLabel() != vm::views::Wx(line.caption)) {
-            text->SetLabel(vm::views::Wx(line.caption));
-            text->Wrap(460);
-            d.Layout();
-        }
+        d.ShowWrapped(text, line.caption);
     };
 }
 }  // namespace

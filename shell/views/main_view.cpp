@@ -276,7 +276,14 @@ void MainView::Build() {
         vm::views::SetAccessibleName(contents, "Variant contents");
         s->Add(contents, 1, wxEXPAND | wxALL, 6);
         lblUniqueness_ = Text(verify_, model_.lblUniqueness.caption);
+        uniquenessShown_ = model_.lblUniqueness.caption;
         s->Add(lblUniqueness_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
+        // A long uniqueness line (after a batch) wraps to the page's width
+        // rather than running past its edge.
+        verify_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+            WrapUniqueness();
+            e.Skip();
+        });
         verify_->SetSizer(s);
         texts_.push_back(std::make_unique<TextSync>(title, model_.txtVerifyTitle));
         texts_.push_back(std::make_unique<TextSync>(contents, model_.txtVerifyContents));
@@ -312,6 +319,13 @@ std::string MainView::WidgetText(const std::string& box) const {
 
 bool MainView::VerifyPageShown() const {
     return verify_->IsShown() && !fraF_->IsShown();
+}
+
+void MainView::WrapUniqueness() {
+    const int width = verify_->GetClientSize().x - 12;
+    lblUniqueness_->SetLabel(W(uniquenessShown_));
+    if (width > 100) lblUniqueness_->Wrap(width);
+    verify_->Layout();
 }
 
 void MainView::Sync() {
@@ -353,8 +367,9 @@ void MainView::Sync() {
     for (auto& t : texts_)
         t->Sync();
 
-    if (lblUniqueness_->GetLabel() != W(m.lblUniqueness.caption)) {
-        lblUniqueness_->SetLabel(W(m.lblUniqueness.caption));
+    if (uniquenessShown_ != m.lblUniqueness.caption) {
+        uniquenessShown_ = m.lblUniqueness.caption;
+        WrapUniqueness();
         relayout = true;
     }
     if (chkTidy_->GetValue() != m.config.chkTidy.value) chkTidy_->SetValue(m.config.chkTidy.value);

@@ -65,6 +65,9 @@ class MainView : public wxFrame {
     vm::views::ListViewCtrl* lstIgnoreWords_ = nullptr;
     wxCheckBox* chkTidy_ = nullptr;          // the tidy step's check box
     wxStaticText* lblUniqueness_ = nullptr;  // the verify page's uniqueness line
+    std::string uniquenessShown_;            // its caption, as the model last gave it
+    // Sets the uniqueness line to uniquenessShown_, wrapped to the verify page's width.
+    void WrapUniqueness();
     wxFrame* wait_ = nullptr;
     struct Bound {
         vm::views::CommandButton* button;

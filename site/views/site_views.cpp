@@ -164,10 +164,7 @@ void ShowSavePagesWindow(wxWindow* parent, frmSavePages& m) {
 
     std::unique_ptr<wxBusyCursor> busy;
     d.onRefresh = [&] {
-        if (uniqueness->GetLabel() != Wx(m.lblUniqueness.caption)) {
-            uniqueness->SetLabel(Wx(m.lblUniqueness.caption));
-            uniqueness->Wrap(460);
-        }
+        d.ShowWrapped(uniqueness, m.lblUniqueness.caption);
         tabs->SetSelection(m.SSTab1.tab);
         d.Enable(m.enabled);
         if (m.hourglass && !busy) busy = std::make_unique<wxBusyCursor>();
