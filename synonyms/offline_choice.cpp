@@ -325,10 +325,11 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
                 const std::string f = Formed(t, c.partOfSpeech, reading.form, lower);
                 if (f.empty() || !seen.insert(text::ToLower(f)).second) continue;
                 formed.push_back(f);
-                // A looser relative (a similar, wider or related word) must be
-                // one the corpus met as this part of speech: "bear-sized" and
-                // "long-familiar" never were.
-                bool rare = m.noted.count(t) && lexicon_.Frequency(t, c.partOfSpeech) <= 0;
+                // An alternative stored without review must be a word the
+                // corpus met as this part of speech: archaic or rare words
+                // ("belike" for "probably") and loose relatives ("bear-sized",
+                // "long-familiar") never were. They stay in the confirm window.
+                bool rare = lexicon_.Frequency(t, c.partOfSpeech) <= 0;
                 // A similar or related adjective met often enough in the
                 // corpus stands in only when it was met in a sense similar to
                 // the word replaced at least a fifth of the time, or the word

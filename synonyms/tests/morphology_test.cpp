@@ -322,6 +322,9 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         // The word replaced is an -ing form itself: -ing alternatives fit.
         {"She is moving files around", "moving", P::Verb, {"traveling", "going"}, {}},
         {"Type your password and press the key", "password", P::Noun, {"word"}, {"countersign"}},
+        // A word the corpus never met as this part of speech is not stored
+        // ("belike" for "probably"), and "likely" reads mostly as an adjective.
+        {"It has probably helped you", "probably", P::Adverb, {}, {"belike"}},
         // A wider noun stands in where the meaning has nothing closer, but not
         // for a noun that qualifies the next one ("person account").
         {"Ask the user", "user", P::Noun, {"person"}, {}},
