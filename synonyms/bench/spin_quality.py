@@ -205,6 +205,7 @@ def measure(cli, count, seed, tagger, report):
     totals = dict(steady_read=0, steady_kept=0, places=0, kept=0, changed=0, earlier_read=0, earlier_kept=0, untagged=0, forms=0, invented=0, names=0, slips=0,
                   fill_s=0.0, words=0)
     invented_examples, changed_examples, slip_examples, name_examples = [], [], [], []
+    contexts = report.contexts
     for src in SOURCES:
         title, body = article(src)
         app = tempfile.mkdtemp(prefix="spinq")
@@ -282,6 +283,7 @@ def measure(cli, count, seed, tagger, report):
                         else:
                             totals["changed"] += 1
                             changed_examples.append("%s(%s) -> %s(%s)" % (ow, ko, vw, kv))
+                            contexts.append((changed_examples[-1], so, sv))
                         invented_examples.append(vw)
                 # "a"/"an" before a replaced word, or an article the tidy step changed.
                 for i in range(len(wv) - 1):
@@ -296,6 +298,14 @@ def measure(cli, count, seed, tagger, report):
         slip_examples, name_examples
 
 
+class Report(list):
+    """Lines of the fill summary, plus the sentences where a part of speech changed."""
+
+    def __init__(self):
+        super().__init__()
+        self.contexts = []
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("cli")
@@ -303,8 +313,10 @@ def main():
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--details", action="store_true",
                     help="also list the changes of part of speech by kind and by word, most frequent first")
+    ap.add_argument("--contexts", action="store_true",
+                    help="also print, for each distinct change of part of speech, the original sentence and the variant's")
     a = ap.parse_args()
-    report = []
+    report = Report()
     t, invented, changed, slips, names = measure(a.cli, a.count, a.seed, Tagger(), report)
     print("\n".join(report))
     tagged = t["kept"] + t["changed"]
@@ -332,6 +344,13 @@ def main():
         print("changes by word:")
         for c, n in collections.Counter(changed).most_common(60):
             print("  %4d  %s" % (n, c))
+    if a.contexts:
+        seen = set()
+        for change, so, sv in report.contexts:
+            if change in seen:
+                continue
+            seen.add(change)
+            print("\n%s\n  original: %s\n  variant:  %s" % (change, so, sv))
 
 
 if __name__ == "__main__":
