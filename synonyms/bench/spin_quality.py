@@ -3,6 +3,7 @@
 the offline thesaurus, spins variants and reports what a reader would notice.
 
     /usr/bin/python3 synonyms/bench/spin_quality.py path/to/verbamill-cli [--count 20] [--seed 7]
+        [--details] [--contexts]
 
 The prose comes from Debian's documentation packages (python3.11-doc,
 debian-reference-en): three articles of about 300 words each. For each one a
@@ -24,14 +25,36 @@ Reported:
     to case ("Use ... use"). For comparison the script also reports how often
     words left unchanged in a changed sentence keep the parser's reading: the
     parser's own steadiness, a rough ceiling for the replaced places;
+  - the same, read by a second, independent reader: the part-of-speech tagger
+    Lingua::EN::Tagger (Penn Treebank tags), run as one perl process for the
+    whole run. Its tags count plainly by their first letters: NN* noun (NNP
+    too), VB* verb (VBG and VBN too, even where they head or modify a noun),
+    JJ* adj, RB* adv, all else "other". Its tokens are laid over the script's
+    words letter by letter, then a word is found by its occurrence as for the
+    parser. Printed: part of speech kept as the tagger reads it, the same
+    where the tagger's lexicon knows both words (elsewhere it guesses a tag
+    from the word's shape: capital, -s, -ing, -ly, ..., which the rare words
+    a thesaurus offers often need), and its steadiness on words left as they
+    were. This tagger picks each tag from the word and the tag just before it
+    only, so its steadiness is near 100 % by construction and says little
+    about how right it is;
+  - how far the two readers agree: on the article's own words, and at replaced
+    places where both read both words; "both agree" is the share of those
+    places where the readers give the same part of speech to the original and
+    the same to the replacement, with the part of speech kept among them;
+  - a side-by-side table of the two readers: kept, places read, steadiness;
   - invented forms: replaced words that both en_US and en_GB spelling
     dictionaries reject (hunspell);
   - names replaced: capitalised words inside a sentence, or words in capitals,
     that were replaced;
   - "a"/"an" slips before replaced words;
   - the time the fill takes.
-Needs: python3-link-grammar, link-grammar-dictionaries-en, hunspell,
-hunspell-en-us, hunspell-en-gb, python3.11-doc, debian-reference-en.
+--details lists the changes of part of speech by kind and by word for each
+reader, each with the other reader's reading of the same places; --contexts
+prints the sentences of each distinct change with both readers' readings.
+Needs: python3-link-grammar, link-grammar-dictionaries-en,
+liblingua-en-tagger-perl, hunspell, hunspell-en-us, hunspell-en-gb,
+python3.11-doc, debian-reference-en.
 """
 import argparse
 import collections
@@ -87,7 +110,7 @@ def sentences(text):
     return parts
 
 
-class Tagger:
+class Parser:
     """Part of speech of each word as the link grammar parser reads it."""
 
     def __init__(self):
@@ -110,7 +133,7 @@ class Tagger:
         if re.match(r"^(n|s|p|n-u|n-m|ns|id|y|t)\b", mark):
             return "noun"
         if not earlier and re.match(r"^(d|u)\b", mark) and word is not None \
-                and word.lower() not in Tagger.DETERMINERS:
+                and word.lower() not in Parser.DETERMINERS:
             return "noun"
         if mark.startswith(("v", "w", "q", "g")):
             return "verb"
@@ -149,6 +172,167 @@ class Tagger:
                     return self.kind(mark, w, earlier)
                 seen += 1
         return None
+
+
+class PosTagger:
+    """Penn Treebank tag of each word as Lingua::EN::Tagger reads it.
+
+    One perl process serves the whole run: it reads one sentence a line on
+    stdin and writes that sentence tagged on one line, flushing after each.
+    Sentences are tagged one by one, each from a fresh start.
+    """
+
+    # Reads a line, tags it and prints its tokens on one line, flushing: tab
+    # between tokens, each "tag known token", where known is 0 when the token
+    # is not in the tagger's lexicon (its tag then is a guess from the token's
+    # shape: capital, -ing, -s, -ly, ...). An empty line gives an empty line.
+    PROGRAM = r'''
+        use strict; use warnings;
+        use Lingua::EN::Tagger;
+        binmode STDOUT, ":encoding(UTF-8)";
+        $| = 1;
+        my $tagger = Lingua::EN::Tagger->new;
+        print "ready\n";
+        while (my $line = <STDIN>) {
+            chomp $line;
+            my $tagged = $tagger->add_tags($line);
+            $tagged = "" unless defined $tagged;
+            my @out;
+            while ($tagged =~ m{<([^<>\s/]+)>(.*?)</\1>}g) {
+                my ($tag, $token) = ($1, $2);
+                my $known = (exists $Lingua::EN::Tagger::_LEXICON{$token}
+                             or exists $Lingua::EN::Tagger::_LEXICON{lcfirst $token}) ? 1 : 0;
+                push @out, "$tag $known $token";
+            }
+            print join("\t", @out), "\n";
+        }
+    '''
+
+    def __init__(self):
+        self.errors = tempfile.TemporaryFile()
+        try:
+            self.proc = subprocess.Popen(["perl", "-e", self.PROGRAM], stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=self.errors,
+                                         encoding="utf-8")
+        except OSError as e:
+            self.fail("could not be run (%s)" % e)
+        if self.proc.stdout.readline() != "ready\n":
+            self.fail("did not start")
+        self.cache = {}
+
+    def fail(self, what):
+        self.errors.seek(0)
+        detail = self.errors.read().decode("utf-8", "replace").strip()
+        raise SystemExit("the part-of-speech tagger (perl, Lingua::EN::Tagger from the Debian "
+                         "package liblingua-en-tagger-perl) %s: %s" % (what, detail or "no message"))
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait()
+
+    @staticmethod
+    def kind(tag):
+        """Penn tag to noun/verb/adj/adv/other, by its first letters alone:
+        NN* noun (NNP too), VB* verb (VBG and VBN too, even where they head or
+        modify a noun), JJ* adj, RB* adv (RP, WRB, modals, determiners and the
+        rest are "other")."""
+        if tag is None:
+            return None
+        tag = tag.upper()
+        for prefix, kind in (("NN", "noun"), ("VB", "verb"), ("JJ", "adj"), ("RB", "adv")):
+            if tag.startswith(prefix):
+                return kind
+        return "other"
+
+    @staticmethod
+    def tagger_text(sentence):
+        """The sentence as the tagger is given it: typographic quotes and dashes in
+        the forms it knows, and "&", "<", ">" as entities (it reads its input as
+        markup and would drop a tag-like run). Letters and digits stay as they
+        are, in order: the alignment in tags() relies on that."""
+        t = sentence.replace("\n", " ")
+        t = t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+        t = t.replace("\u2019", "'").replace("\u2018", "'").replace("\u201c", '"').replace("\u201d", '"')
+        return re.sub("[\u2014\u2013]", " -- ", t)
+
+    def tagged(self, sentence):
+        """The tagger's tokens of the sentence: (text, Penn tag in capitals, in its lexicon)."""
+        try:
+            self.proc.stdin.write(self.tagger_text(sentence) + "\n")
+            self.proc.stdin.flush()
+            line = self.proc.stdout.readline()
+        except (BrokenPipeError, OSError):
+            line = ""
+        if not line.endswith("\n"):
+            self.fail("stopped")
+        out = []
+        for field in line.rstrip("\n").split("\t"):
+            parts = field.split(" ", 2)
+            if len(parts) == 3:
+                out.append((parts[2], parts[0].upper(), parts[1] == "1"))
+        return out
+
+    def tags(self, sentence):
+        """(word, Penn tag or None, whether the tagger's lexicon knows the word) for
+        each word of the sentence as WORD_RE finds it.
+
+        The tagger splits words its own way ("don't" into "do" + "n't", "e.g."
+        kept whole), so its tokens are laid over the sentence letter by letter:
+        its tokens keep the sentence's letters and digits in order. A word takes
+        the tag of the token its first letter belongs to ("don't" the tag of
+        "do"); a word whose token also covers another word ("e" and "g" of
+        "e.g.") is not read, nor is anything after a point where the letters do
+        not line up."""
+        if sentence in self.cache:
+            return self.cache[sentence]
+        tokens = self.tagged(sentence)
+        owner = [None] * len(sentence)
+        pos = 0
+        for i, (text, _, _) in enumerate(tokens):
+            for ch in text:
+                if not ch.isalnum():
+                    continue
+                while pos < len(sentence) and not sentence[pos].isalnum():
+                    pos += 1
+                if pos >= len(sentence) or sentence[pos] != ch:
+                    break
+                owner[pos] = i
+                pos += 1
+            else:
+                continue
+            break
+        matches = list(WORD_RE.finditer(sentence))
+        words_of_token = collections.defaultdict(set)
+        for n, m in enumerate(matches):
+            for p in range(m.start(), m.end()):
+                if owner[p] is not None:
+                    words_of_token[owner[p]].add(n)
+        out = []
+        for m in matches:
+            first = owner[m.start()]
+            if first is not None and len(words_of_token[first]) == 1:
+                out.append((m.group(0), tokens[first][1], tokens[first][2]))
+            else:
+                out.append((m.group(0), None, False))
+        self.cache[sentence] = out
+        return out
+
+    def entry(self, sentence, word, occurrence):
+        """(Penn tag, known) of the occurrence-th appearance of word, counted
+        without regard to case; (None, False) where the tagger gives none."""
+        seen = 0
+        for w, tag, known in self.tags(sentence):
+            if w.lower() == word.lower():
+                if seen == occurrence:
+                    return tag, known
+                seen += 1
+        return None, False
+
+    def tag_of(self, sentence, word, occurrence):
+        return self.entry(sentence, word, occurrence)[0]
+
+    def kind_of(self, sentence, word, occurrence):
+        return self.kind(self.tag_of(sentence, word, occurrence))
 
 
 def spelling_rejects(words):
@@ -201,9 +385,12 @@ def fill(cli, app, title, contents_file):
     return ["%d words looked up one by one" % len(done)]
 
 
-def measure(cli, count, seed, tagger, report):
+def measure(cli, count, seed, tagger, pos_tagger, report):
     totals = dict(steady_read=0, steady_kept=0, places=0, kept=0, changed=0, earlier_read=0, earlier_kept=0, untagged=0, forms=0, invented=0, names=0, slips=0,
-                  fill_s=0.0, words=0)
+                  fill_s=0.0, words=0,
+                  t_steady_read=0, t_steady_kept=0, t_kept=0, t_changed=0, t_untagged=0,
+                  t_known_read=0, t_known_kept=0, orig_both_read=0, orig_agree=0,
+                  both_read=0, both_agree=0, both_agree_kept=0)
     invented_examples, changed_examples, slip_examples, name_examples = [], [], [], []
     contexts = report.contexts
     for src in SOURCES:
@@ -225,6 +412,18 @@ def measure(cli, count, seed, tagger, report):
         if r.returncode != 0:
             raise SystemExit("spin failed: " + r.stderr)
         orig_sents = sentences(body)
+        # How far the two readers agree on the article itself, before any
+        # replacement: words of four letters or more that both read.
+        for so in orig_sents:
+            wo = WORD_RE.findall(so)
+            for k, ow in enumerate(wo):
+                if len(ow) < 4:
+                    continue
+                n = [w.lower() for w in wo[:k]].count(ow.lower())
+                ko, kt = tagger.kind_of(so, ow, n), pos_tagger.kind_of(so, ow, n)
+                if ko is not None and kt is not None:
+                    totals["orig_both_read"] += 1
+                    totals["orig_agree"] += ko == kt
         for line in r.stdout.splitlines():
             variant = json.loads(line)["contents"].replace("\r\n", "\n")
             var_sents = sentences(variant)
@@ -248,6 +447,11 @@ def measure(cli, count, seed, tagger, report):
                             if ko is not None and kv is not None:
                                 totals["steady_read"] += 1
                                 totals["steady_kept"] += ko == kv
+                            ko = pos_tagger.kind_of(so, ow, [w.lower() for w in wo[:a0 + k]].count(ow.lower()))
+                            kv = pos_tagger.kind_of(sv, vw, [w.lower() for w in wv[:b0 + k]].count(vw.lower()))
+                            if ko is not None and kv is not None:
+                                totals["t_steady_read"] += 1
+                                totals["t_steady_kept"] += ko == kv
                     if op != "replace":
                         continue
                     for k in range(a1 - a0):
@@ -276,6 +480,12 @@ def measure(cli, count, seed, tagger, report):
                         if eo is not None and ev is not None:
                             totals["earlier_read"] += 1
                             totals["earlier_kept"] += eo == ev
+                        to, known_o = pos_tagger.entry(so, ow, no)
+                        tv, known_v = pos_tagger.entry(sv, vw, nv)
+                        place = dict(ow=ow, vw=vw, so=so, sv=sv, po=ko, pv=kv, to=to, tv=tv,
+                                     tko=PosTagger.kind(to), tkv=PosTagger.kind(tv),
+                                     known=known_o and known_v)
+                        report.places.append(place)
                         if ko is None or kv is None:
                             totals["untagged"] += 1
                         elif ko == kv:
@@ -283,7 +493,22 @@ def measure(cli, count, seed, tagger, report):
                         else:
                             totals["changed"] += 1
                             changed_examples.append("%s(%s) -> %s(%s)" % (ow, ko, vw, kv))
-                            contexts.append((changed_examples[-1], so, sv))
+                            contexts.append((changed_examples[-1], so, sv, place))
+                        if place["tko"] is None or place["tkv"] is None:
+                            totals["t_untagged"] += 1
+                        else:
+                            totals["t_kept"] += place["tko"] == place["tkv"]
+                            totals["t_changed"] += place["tko"] != place["tkv"]
+                            totals["t_known_read"] += place["known"]
+                            totals["t_known_kept"] += place["known"] and place["tko"] == place["tkv"]
+                        if None not in (ko, kv, place["tko"], place["tkv"]):
+                            # Both readers read both words: where they also agree
+                            # with each other, a change or a kept part of speech
+                            # is not one reader's slip.
+                            totals["both_read"] += 1
+                            if ko == place["tko"] and kv == place["tkv"]:
+                                totals["both_agree"] += 1
+                                totals["both_agree_kept"] += ko == kv
                         invented_examples.append(vw)
                 # "a"/"an" before a replaced word, or an article the tidy step changed.
                 for i in range(len(wv) - 1):
@@ -299,11 +524,42 @@ def measure(cli, count, seed, tagger, report):
 
 
 class Report(list):
-    """Lines of the fill summary, plus the sentences where a part of speech changed."""
+    """Lines of the fill summary, the sentences where a part of speech changed,
+    and every replaced place as both readers read it."""
 
     def __init__(self):
         super().__init__()
         self.contexts = []
+        self.places = []  # every replaced place with both readers' readings
+
+
+def change_key(place, reader):
+    """"word(kind) -> word(kind)" for a place the reader read as a change, else None."""
+    ko, kv = (place["po"], place["pv"]) if reader == "parser" else (place["tko"], place["tkv"])
+    if ko is None or kv is None or ko == kv:
+        return None
+    return "%s(%s) -> %s(%s)" % (place["ow"], ko, place["vw"], kv)
+
+
+def reading(place, reader):
+    """How one reader read a place, for printing beside the other reader's; the
+    tagger's tags are marked "(guessed)" where its lexicon lacks one of the words."""
+    if reader == "parser":
+        o, v = place["po"], place["pv"]
+    else:
+        o, v = place["to"], place["tv"]
+    if o is None or v is None:
+        return "not read"
+    return "%s->%s%s" % (o, v, "" if reader == "parser" or place["known"] else " (guessed)")
+
+
+def readings(places, reader):
+    counts = collections.Counter(reading(p, reader) for p in places)
+    return ", ".join("%s %d" % kv for kv in counts.most_common())
+
+
+def pct(n, d):
+    return "%.1f %%" % (100.0 * n / max(d, 1))
 
 
 def main():
@@ -312,14 +568,19 @@ def main():
     ap.add_argument("--count", type=int, default=20)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--details", action="store_true",
-                    help="also list the changes of part of speech by kind and by word, most frequent first")
+                    help="also list the changes of part of speech by kind and by word, most frequent first, "
+                         "for each reader, with the other reader's reading of the same places")
     ap.add_argument("--contexts", action="store_true",
-                    help="also print, for each distinct change of part of speech, the original sentence and the variant's")
+                    help="also print, for each distinct change of part of speech, the original sentence and the "
+                         "variant's, with both readers' readings")
     a = ap.parse_args()
     report = Report()
-    t, invented, changed, slips, names = measure(a.cli, a.count, a.seed, Tagger(), report)
+    pos_tagger = PosTagger()
+    t, invented, changed, slips, names = measure(a.cli, a.count, a.seed, Parser(), pos_tagger, report)
+    pos_tagger.close()
     print("\n".join(report))
     tagged = t["kept"] + t["changed"]
+    t_tagged = t["t_kept"] + t["t_changed"]
     print("replaced places: %d" % t["places"])
     print("part of speech kept: %.1f %% of %d places both read by the parser (%d not read)"
           % (100.0 * t["kept"] / max(tagged, 1), tagged, t["untagged"]))
@@ -329,6 +590,26 @@ def main():
     print("words of four letters or more left as they were in changed sentences, read as the same "
           "part of speech in both: %.1f %% of %d (how steady the parser's own reading is)"
           % (100.0 * t["steady_kept"] / max(t["steady_read"], 1), t["steady_read"]))
+    print("part of speech kept as the tagger reads it: %s of %d places both read by the tagger (%d not read)"
+          % (pct(t["t_kept"], t_tagged), t_tagged, t["t_untagged"]))
+    print("part of speech kept as the tagger reads it, where its lexicon knows both words (no tag "
+          "guessed from a word's shape): %s of %d places" % (pct(t["t_known_kept"], t["t_known_read"]),
+                                                           t["t_known_read"]))
+    print("words of four letters or more left as they were in changed sentences, read as the same "
+          "part of speech in both by the tagger: %s (%d of %d; how steady the tagger's own reading is)"
+          % (pct(t["t_steady_kept"], t["t_steady_read"]), t["t_steady_kept"], t["t_steady_read"]))
+    print("both readers read both words at %d places; they agree with each other on the original and on "
+          "the replacement at %d of them (%s); part of speech kept at %s of those (both agree)"
+          % (t["both_read"], t["both_agree"], pct(t["both_agree"], t["both_read"]),
+             pct(t["both_agree_kept"], t["both_agree"])))
+    print("the two readers give the same part of speech to the article's own words of four letters or "
+          "more: %s of %d both read" % (pct(t["orig_agree"], t["orig_both_read"]), t["orig_both_read"]))
+    print("readers side by side:                          parser     tagger")
+    print("  part of speech kept (places both read)     %8s   %8s" % (pct(t["kept"], tagged),
+                                                                     pct(t["t_kept"], t_tagged)))
+    print("  places read (of %5d replaced)              %6d     %6d" % (t["places"], tagged, t_tagged))
+    print("  steady on words left as they were          %8s   %8s"
+          % (pct(t["steady_kept"], t["steady_read"]), pct(t["t_steady_kept"], t["t_steady_read"])))
     print("invented forms: %.1f %% (%d of %d) %s" % (100.0 * t["invented"] / max(t["forms"], 1),
                                                    t["invented"], t["forms"], " ".join(invented[:15])))
     print("names replaced: %d %s" % (t["names"], "; ".join(sorted(set(names))[:10])))
@@ -337,20 +618,48 @@ def main():
                                                                t["fill_s"] * 300 / max(t["words"], 1)))
     if changed:
         print("part of speech changed, e.g.: " + "; ".join(sorted(set(changed))[:12]))
+    t_changed = [k for k in (change_key(p, "tagger") for p in report.places) if k]
+    if t_changed:
+        print("part of speech changed as the tagger reads it, e.g.: " + "; ".join(sorted(set(t_changed))[:12]))
+    by_key = {"parser": collections.defaultdict(list), "tagger": collections.defaultdict(list)}
+    for p in report.places:
+        for reader in by_key:
+            k = change_key(p, reader)
+            if k:
+                by_key[reader][k].append(p)
     if a.details and changed:
         kinds = collections.Counter(re.sub(r"^\S+?\((\w+)\) -> \S+?\((\w+)\)$", r"\1->\2", c)
                                     for c in changed)
         print("changes by kind: " + ", ".join("%s %d" % kv for kv in kinds.most_common()))
         print("changes by word:")
         for c, n in collections.Counter(changed).most_common(60):
-            print("  %4d  %s" % (n, c))
+            print("  %4d  %s   [tagger: %s]" % (n, c, readings(by_key["parser"][c], "tagger")))
+    if a.details and t_changed:
+        kinds = collections.Counter(re.sub(r"^\S+?\((\w+)\) -> \S+?\((\w+)\)$", r"\1->\2", c)
+                                    for c in t_changed)
+        print("tagger's changes by kind: " + ", ".join("%s %d" % kv for kv in kinds.most_common()))
+        print("tagger's changes by word:")
+        for c, n in collections.Counter(t_changed).most_common(60):
+            ps = by_key["tagger"][c]
+            print("  %4d  %s   [tags: %s; parser: %s]" % (n, c, readings(ps, "tagger"), readings(ps, "parser")))
     if a.contexts:
         seen = set()
-        for change, so, sv in report.contexts:
+        for change, so, sv, place in report.contexts:
             if change in seen:
                 continue
             seen.add(change)
             print("\n%s\n  original: %s\n  variant:  %s" % (change, so, sv))
+            print("  tagger:   %s" % reading(place, "tagger"))
+        if t_changed:
+            print("\nchanges of part of speech as the tagger reads them:")
+        seen = set()
+        for p in report.places:
+            c = change_key(p, "tagger")
+            if c is None or c in seen:
+                continue
+            seen.add(c)
+            print("\n%s\n  original: %s\n  variant:  %s\n  tagger:   %s\n  parser:   %s"
+                  % (c, p["so"], p["sv"], reading(p, "tagger"), reading(p, "parser")))
 
 
 if __name__ == "__main__":
