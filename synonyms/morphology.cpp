@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -89,9 +90,26 @@ constexpr Detachment kAdjectiveRules[] = {{"er", "", WordForm::Comparative},
 
 }  // namespace
 
+// One synset of a data file: its words and its links to synsets of the same file.
+struct Synset {
+    std::vector<std::string> words;  // lower case, "_" between the words of a phrase
+    std::vector<bool> attributiveOnly;  // per word: marked "(a)", it stands only before a noun
+    std::vector<std::pair<std::string, std::uint32_t>> links;  // pointer symbol, offset
+};
+
 struct WordNetLexicon::Impl {
     // Tagged count of every lemma, per part of speech ("_" between the words of a phrase).
     std::array<std::unordered_map<std::string, int>, 4> tagged;
+    // The synsets of every lemma in sense order (their offsets in the data file), per part of speech.
+    std::array<std::unordered_map<std::string, std::vector<std::uint32_t>>, 4> senses;
+    // Corpus count of every sense of a lemma, by "lemma sense-number", per part of speech.
+    std::array<std::unordered_map<std::string, int>, 4> senseCount;
+    // The data files, opened on first use, and the synsets read from them.
+    std::array<std::ifstream, 4> data;
+    std::array<std::unordered_map<std::uint32_t, Synset>, 4> synsets;
+    std::string folder;
+
+    const Synset& SynsetAt(int p, std::uint32_t offset);
     // Irregular form -> base words, and base word -> irregular forms, per part of speech.
     std::array<std::unordered_map<std::string, std::vector<std::string>>, 4> toBase;
     std::array<std::unordered_map<std::string, std::vector<std::string>>, 4> toForms;
@@ -130,6 +148,10 @@ bool WordNetLexicon::Open() {
             int senses = 0, taggedSenses = 0;
             fields >> senses >> taggedSenses;
             impl->tagged[p][lemma] = fields ? taggedSenses : 0;
+            std::vector<std::uint32_t>& offsets = impl->senses[p][lemma];
+            for (std::string offset; offsets.size() < static_cast<std::size_t>(std::max(senses, 0)) &&
+                                     fields >> offset;)
+                offsets.push_back(static_cast<std::uint32_t>(std::strtoul(offset.c_str(), nullptr, 10)));
         }
         std::ifstream exc(folder_ + "/" + kFileNames[p] + ".exc");
         while (std::getline(exc, line)) {
@@ -156,6 +178,12 @@ bool WordNetLexicon::Open() {
         if (p < 0 || lastSpace == std::string::npos) continue;
         const int count = std::atoi(line.c_str() + lastSpace + 1);
         impl->frequency[p][text::ToLower(line.substr(0, percent))] += std::max(count, 0);
+        // The sense number stands between the key and the count.
+        const std::size_t keyEnd = line.find(' ', percent);
+        if (keyEnd != std::string::npos && keyEnd < lastSpace)
+            impl->senseCount[p][text::ToLower(line.substr(0, percent)) + " " +
+                                std::to_string(std::atoi(line.c_str() + keyEnd + 1))] +=
+                std::max(count, 0);
         impl->haveFrequencies = true;
         // "huge%5:00:01:large:00 1 23": a satellite names its head in the key's fourth field.
         if (type == '5') {
@@ -168,8 +196,114 @@ bool WordNetLexicon::Open() {
                     std::max(count, 0);
         }
     }
+    impl->folder = folder_;
     impl_ = std::move(impl);
     return true;
+}
+
+const Synset& WordNetLexicon::Impl::SynsetAt(int p, std::uint32_t offset) {
+    auto [it, added] = synsets[p].try_emplace(offset);
+    if (!added) return it->second;
+    // "00949134 04 n 02 application 0 practical_application 0 003 @ 00947128 n 0000 ... | gloss":
+    // the word count is hexadecimal, each word has a lexical id after it, each
+    // pointer is symbol, offset, part of speech and source/target.
+    if (!data[p].is_open()) data[p].open(folder + "/data." + kFileNames[p]);
+    data[p].clear();
+    data[p].seekg(offset);
+    std::string line;
+    if (!data[p] || !std::getline(data[p], line)) return it->second;
+    std::istringstream fields(line.substr(0, line.find(" | ")));
+    std::string skip, count;
+    fields >> skip >> skip >> skip >> count;
+    const int words = static_cast<int>(std::strtol(count.c_str(), nullptr, 16));
+    for (int k = 0; k < words && fields; ++k) {
+        std::string word;
+        fields >> word >> skip;
+        // "sheer(a)": a position mark, "(a)" before a noun only, "(p)" after a verb only.
+        const std::size_t mark = word.find('(');
+        const bool attributive = mark != std::string::npos && word.compare(mark, 3, "(a)") == 0;
+        word = word.substr(0, mark);
+        if (word.empty()) continue;
+        it->second.words.push_back(text::ToLower(word));
+        it->second.attributiveOnly.push_back(attributive);
+    }
+    int pointers = 0;
+    fields >> pointers;
+    const char own = "nvar"[p];
+    for (int k = 0; k < pointers && fields; ++k) {
+        std::string symbol, target, pos;
+        fields >> symbol >> target >> pos >> skip;
+        const char q = pos.empty() ? '?' : pos[0] == 's' ? 'a' : pos[0];
+        if (q == own)
+            it->second.links.emplace_back(symbol, static_cast<std::uint32_t>(
+                                                      std::strtoul(target.c_str(), nullptr, 10)));
+    }
+    return it->second;
+}
+
+std::optional<SharedMeaning> WordNetLexicon::Shared(std::string_view lemma,
+                                                    std::string_view alternative,
+                                                    PartOfSpeech pos) {
+    const int p = Slot(pos);
+    if (p < 0 || !Open()) return std::nullopt;
+    const auto key = [](std::string_view w) { return text::ReplaceAll(text::ToLower(w), " ", "_"); };
+    const std::string a = key(lemma), b = key(alternative);
+    const auto sa = impl_->senses[p].find(a), sb = impl_->senses[p].find(b);
+    if (sa == impl_->senses[p].end() || sb == impl_->senses[p].end()) return std::nullopt;
+    const auto count = [&](const std::string& w, std::size_t sense) {
+        const auto it = impl_->senseCount[p].find(w + " " + std::to_string(sense + 1));
+        return it == impl_->senseCount[p].end() ? 0 : it->second;
+    };
+    SharedMeaning m;
+    m.wordSenses = static_cast<int>(sa->second.size());
+    m.altSenses = static_cast<int>(sb->second.size());
+    // Links of two strengths: the same synset or a wider one, and a similar
+    // or see-also adjective. The closer links decide when there are any, so
+    // that a loose similarity between other senses does not count for them.
+    std::array<std::vector<bool>, 2> linkedA, linkedB;
+    for (int k = 0; k < 2; ++k) {
+        linkedA[k].assign(sa->second.size(), false);
+        linkedB[k].assign(sb->second.size(), false);
+    }
+    for (std::size_t i = 0; i < sa->second.size(); ++i) {
+        const auto& links = impl_->SynsetAt(p, sa->second[i]).links;
+        for (std::size_t j = 0; j < sb->second.size(); ++j) {
+            const std::uint32_t target = sb->second[j];
+            bool closer = target == sa->second[i], near = false;
+            for (const auto& [symbol, offset] : links) {
+                if (offset != target) continue;
+                closer |= symbol == "@" || symbol == "@i";
+                near |= symbol == "&" || symbol == "^";
+            }
+            for (int k = 0; k < 2; ++k)
+                if (k == 0 ? closer : near) linkedA[k][i] = linkedB[k][j] = true;
+        }
+    }
+    const auto any = [](const std::vector<bool>& v) {
+        return std::find(v.begin(), v.end(), true) != v.end();
+    };
+    const int k = any(linkedA[0]) ? 0 : any(linkedA[1]) ? 1 : -1;
+    if (k < 0) return std::nullopt;
+    m.onlySimilar = k == 1;
+    m.attributiveOnly = true;
+    for (std::size_t i = 0; i < sa->second.size(); ++i) {
+        const int c = count(a, i);
+        m.wordTotal += c;
+        if (linkedA[k][i]) m.wordCount += c;
+    }
+    for (std::size_t j = 0; j < sb->second.size(); ++j) {
+        const int c = count(b, j);
+        m.altTotal += c;
+        if (!linkedB[k][j]) continue;
+        m.altCount += c;
+        // "sheer(a)": the word stands only before its noun in this synset.
+        const Synset& synset = impl_->SynsetAt(p, sb->second[j]);
+        const auto at = std::find(synset.words.begin(), synset.words.end(), b);
+        if (at == synset.words.end() ||
+            !synset.attributiveOnly[static_cast<std::size_t>(at - synset.words.begin())])
+            m.attributiveOnly = false;
+    }
+    return m;
 }
 
 std::vector<WordReading> WordNetLexicon::Readings(std::string_view word, PartOfSpeech pos) {

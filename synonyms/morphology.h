@@ -34,6 +34,24 @@ std::string_view PartOfSpeechMark(PartOfSpeech pos);
 // The inflected form a word has.
 enum class WordForm { Base, Plural, ThirdPerson, Past, Gerund, Comparative, Superlative };
 
+// How a word and an alternative share a meaning in WordNet: the senses of
+// the word that the alternative shares or stands for (the same synset or a
+// wider synset; only when there is none, a similar or see-also adjective),
+// and how often each was met in those senses in the sense-tagged corpus
+// against all its senses.
+struct SharedMeaning {
+    int wordCount = 0;    // corpus count of the word in the linked senses
+    int wordTotal = 0;    // corpus count of the word in all its senses as this part of speech
+    int wordSenses = 0;   // number of senses of the word as this part of speech
+    int altCount = 0;     // corpus count of the alternative in the linked senses
+    int altTotal = 0;
+    int altSenses = 0;
+    bool onlySimilar = false;  // every link is a similar adjective, none a synonym or wider word
+    // In every linked sense the alternative stands only before a noun ("sheer
+    // folly", never "the list is sheer").
+    bool attributiveOnly = false;
+};
+
 // One reading of a word as a part of speech: its base word and its form.
 struct WordReading {
     std::string lemma;  // the base word, lower case
@@ -64,6 +82,11 @@ class WordNetLexicon {
     // as similar to the adjective head ("huge" as similar to "large": 23 of
     // its 23); 0 when never, as "dead" in the sense similar to "complete".
     int FrequencyNear(std::string_view lemma, std::string_view head);
+    // How lemma and alternative (base words, any case, "_" or " " between the
+    // words of a phrase) share a meaning as pos; nothing when WordNet links
+    // none of their senses.
+    std::optional<SharedMeaning> Shared(std::string_view lemma, std::string_view alternative,
+                                        PartOfSpeech pos);
     // The irregular forms of lemma as pos, from the exception lists.
     std::vector<std::string> IrregularForms(std::string_view lemma, PartOfSpeech pos);
 

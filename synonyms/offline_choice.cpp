@@ -173,6 +173,23 @@ bool OfflineSenseChooser::MostlyThis(const std::string& term, PartOfSpeech pos) 
     return true;
 }
 
+bool OfflineSenseChooser::MeaningShared(const std::string& lemma, const std::string& term,
+                                        PartOfSpeech pos, bool wider, bool predicative) {
+    const std::optional<SharedMeaning> m = lexicon_.Shared(lemma, term, pos);
+    if (!m || (predicative && m->attributiveOnly)) return false;
+    // A word never met in the corpus has a known meaning only when it has one sense.
+    const bool wordHasIt = m->wordTotal > 0 ? 5 * m->wordCount >= 2 * m->wordTotal : m->wordSenses == 1;
+    // A wider word says less than the word it replaces, so it must at least
+    // be read in that meaning most of the time and be met more than once or
+    // twice: "curiosity" for "interest" (19 of 19), not "communication" for
+    // "language" (9 of 36) nor "artifact" for "structure" (met once).
+    const bool readerTakesIt =
+        wider ? m->altTotal >= 3 && 2 * m->altCount >= m->altTotal
+              : m->altTotal > 0 ? 4 * m->altCount >= m->altTotal : m->altSenses == 1;
+    if (!wordHasIt || !readerTakesIt) return false;
+    return !m->onlySimilar || m->altCount >= std::max(3, m->wordCount / 10);
+}
+
 namespace {
 
 // True when the readings include a verb's -ing or -ed form (regular or
@@ -188,6 +205,12 @@ bool HasParticipleReading(const std::vector<WordReading>& verbReadings) {
 bool OfflineSenseChooser::ReadsAs(const std::string& term, const std::string& formed,
                                   PartOfSpeech pos, WordForm form, const std::string& original) {
     if (formed.find(' ') != std::string::npos) return true;
+    // "larger" (listed as an adjective of its own) says more than "large".
+    if (pos == PartOfSpeech::Adjective && form == WordForm::Base)
+        for (const auto& r : lexicon_.Readings(formed, pos))
+            if (r.lemma != text::ToLower(formed) &&
+                (r.form == WordForm::Comparative || r.form == WordForm::Superlative))
+                return false;
     if (pos == PartOfSpeech::Noun || pos == PartOfSpeech::Adjective) {
         // The base term is judged too: "groupings" for "systems" is the plural of "grouping".
         if (!HasParticipleReading(lexicon_.Readings(formed, PartOfSpeech::Verb)) &&
@@ -305,6 +328,7 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
         ++after.index;
         qualifiesNext = tagger_.Tag(after) == PartOfSpeech::Noun;
     }
+    const bool predicative = c.partOfSpeech == PartOfSpeech::Adjective && AfterLinkingVerb(sentence);
     // The commonest base word first: "numbers" is the plural of "number"
     // before it is the book of that name.
     std::vector<WordReading> readings = lexicon_.Readings(lower, c.partOfSpeech);
@@ -343,7 +367,9 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
                         rare = true;
                 }
                 if (f.find(' ') == std::string::npos && !rare && MostlyThis(t, c.partOfSpeech) &&
-                    ReadsAs(t, f, c.partOfSpeech, reading.form, lower)) {
+                    ReadsAs(t, f, c.partOfSpeech, reading.form, lower) &&
+                    MeaningShared(reading.lemma, t, c.partOfSpeech, m.wider.count(t) > 0,
+                                  predicative)) {
                     std::string& to = m.wider.count(t) ? wider : plain;
                     to += (to.empty() ? "" : ", ") + f;
                 }

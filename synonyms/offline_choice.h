@@ -81,6 +81,18 @@ class OfflineSenseChooser {
     // as any other part of speech: "transfer" (a verb 26 times, a noun 22)
     // reads either way and is left to the confirm window.
     bool MostlyThis(const std::string& term, PartOfSpeech pos);
+    // True when a reader takes term for lemma's meaning as pos: WordNet links
+    // a sense of each, lemma was met in the linked senses at least 2/5 of the
+    // time (so the article's word likely has that meaning: not "require" for
+    // "want", met so 15 times in 409) and term at least a quarter of the time
+    // (so the reader reads it so: not "figures" for "numbers", 1 in 183, nor
+    // "information" for "data", 0 in 150). A similar adjective must also be a
+    // common word ("huge" for "large", not "bouffant"), and a wider word
+    // (`wider`) be read in that meaning at least half of the time. After a
+    // linking verb (`predicative`) an adjective that stands only before a
+    // noun in that meaning ("sheer") does not fit.
+    bool MeaningShared(const std::string& lemma, const std::string& term, PartOfSpeech pos,
+                       bool wider, bool predicative);
     // True when formed (term put into form), offered at a place of part of
     // speech pos for the word `original` (lower case), reads as that part of speech. A verb's
     // -ing or -ed form reads as a verb ("grouping" for "system", "elaborated"

@@ -132,6 +132,56 @@ SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t
     return out;
 }
 
+bool AfterLinkingVerb(const SentenceWords& s) {
+    if (s.index == 0 || s.index > s.words.size()) return false;
+    std::size_t at = s.index - 1;
+    auto pauseAt = [&](std::size_t i) { return i < s.pauseAfter.size() && s.pauseAfter[i]; };
+    if (pauseAt(at)) return false;
+    std::string prev = text::ToLower(s.words[at]);
+    static const Set degree = {"very", "so", "too", "quite", "rather", "more", "most", "less",
+                               "least", "fairly", "really", "pretty", "not", "still", "always",
+                               "never", "often", "usually", "also"};
+    if ((In(degree, prev) || (EndsWith(prev, "ly") && prev.size() > 4)) && at > 0 && !pauseAt(at - 1))
+        prev = text::ToLower(s.words[--at]);
+    static const Set linking = {"look", "looks", "looked", "feel", "feels", "felt", "stay",
+                                "stays", "stayed", "remained", "seemed", "becomes", "being"};
+    return In(Be(), prev) || In(linking, prev);
+}
+
+bool InSetPhrase(const SentenceWords& s) {
+    static const std::vector<std::vector<std::string>> phrases = [] {
+        std::vector<std::vector<std::string>> out;
+        for (const char* phrase :
+             {"at least", "at most", "at last", "at all", "at first", "at once", "at times",
+              "at hand", "at large", "at best", "at worst", "at present", "of course", "in fact",
+              "in order", "in general", "in particular", "in short", "in turn", "in addition",
+              "in case", "in time", "in place", "in advance", "in common", "in part",
+              "in practice", "in effect", "in detail", "in brief", "in question", "in mind",
+              "by far", "by default", "by hand", "by chance", "by means", "by way", "for example",
+              "for instance", "for good", "for now", "after all", "as well", "so far", "on purpose",
+              "on hand", "on the other hand", "on the one hand", "at the same time",
+              "as follows", "as long as", "no longer", "rather than", "more or less",
+              "take place", "takes place", "took place", "taken place", "make sure",
+              "makes sure", "made sure", "kind of", "sort of", "a lot", "lots of"})
+            out.push_back(text::Split(phrase, " "));
+        return out;
+    }();
+    if (s.index >= s.words.size()) return false;
+    for (const auto& phrase : phrases)
+        for (std::size_t k = 0; k < phrase.size(); ++k) {
+            // The phrase with this word as its k-th word, all within one phrase of the sentence.
+            if (s.index < k || s.index - k + phrase.size() > s.words.size()) continue;
+            const std::size_t start = s.index - k;
+            bool match = true;
+            for (std::size_t j = 0; match && j < phrase.size(); ++j)
+                match = text::ToLower(s.words[start + j]) == phrase[j] &&
+                        (j + 1 == phrase.size() || start + j >= s.pauseAfter.size() ||
+                         !s.pauseAfter[start + j]);
+            if (match) return true;
+        }
+    return false;
+}
+
 bool LooksLikeName(const SentenceWords& s, bool capitalisedNouns) {
     if (s.index >= s.words.size()) return false;
     const std::string& w = s.words[s.index];
@@ -277,6 +327,10 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
             if (adv) score += 1;
             if (noun) score -= 1;
         }
+        // "which gives", "that makes": after a relative pronoun a verb's
+        // -s or past form is the verb of the clause ("which files" stays a noun).
+        if ((prev == "which" || prev == "that" || prev == "who") && verb && (third || past) && !base)
+            score += 4;
         if (In(Have(), prev)) {
             if (verb && past) score += 3;
             if (noun && !past) score += 1;

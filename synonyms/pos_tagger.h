@@ -50,6 +50,18 @@ bool IsNameInArticle(const std::string& word, const std::vector<std::string>& ti
 bool IsHyphenPartInArticle(const std::string& word, const std::vector<std::string>& title,
                            const std::vector<std::string>& contents);
 
+// True when the word at sentence.index stands in an English set phrase
+// ("at least", "for example", "of course", "on the other hand"), whose
+// words keep their meaning only together: "at matter" for "at least" and
+// "for illustration" for "for example" read wrong.
+bool InSetPhrase(const SentenceWords& sentence);
+
+// True when the word at sentence.index follows a linking verb ("is",
+// "seems", "became"), perhaps after a degree word ("is very", "is quite",
+// "is fully"): an adjective there stands after its verb, not before a noun
+// ("the list is complete").
+bool AfterLinkingVerb(const SentenceWords& sentence);
+
 // True for English function words (articles, pronouns, auxiliaries,
 // prepositions, conjunctions), which the thesaurus never replaces.
 bool IsFunctionWord(const std::string& lowerWord);

@@ -100,9 +100,12 @@ OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNu
         bool clear = true;
         for (const auto* list : {&engine_.sTitleWords, &engine_.sContentWords})
             for (std::size_t i = 0; clear && i < list->size(); ++i)
-                if (text::EqualsNoCase((*list)[i], word) &&
-                    chooser_->PartOfSpeechAt(SentenceAround(*list, i)) != choice.partOfSpeech)
-                    clear = false;
+                if (text::EqualsNoCase((*list)[i], word)) {
+                    const SentenceWords around = SentenceAround(*list, i);
+                    // Nor when one place is in a set phrase ("at least", "for example").
+                    if (chooser_->PartOfSpeechAt(around) != choice.partOfSpeech || InSetPhrase(around))
+                        clear = false;
+                }
         if (!clear) choice.automatic.clear();
     }
     return choice;

@@ -169,7 +169,7 @@ if [ -f /usr/share/mythes/th_de_DE_v2.idx ] && [ -f /usr/share/hunspell/de_DE.af
     case "${alt%,}" in *s) ;; *) echo "FAIL: 'maisons' alternative not plural: $alt"; fails=$((fails + 1));; esac
   done
   out="$("$cli" --app-dir "$lang" --language en lookup happy | tail -n1)"
-  case "$out" in *glad*) ;; *) echo "FAIL: --language en: $out"; fails=$((fails + 1));; esac
+  case "$out" in *glad*|*cheerful*) ;; *) echo "FAIL: --language en: $out"; fails=$((fails + 1));; esac
   printf '[URL]\nThesaurusLanguage=../../etc\n' > "$lang/SETTINGS.INI"
   status "bad ThesaurusLanguage" 1 "not a language code" -- "$cli" --app-dir "$lang" words fill --contents "$de_text"
   rm -rf "$lang"

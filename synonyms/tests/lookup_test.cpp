@@ -124,7 +124,7 @@ TEST_F(Lookup, OfflineThesaurusGivesTheSameKindOfEntries) {
         EXPECT_NE((last.headword + ", " + last.synonyms).find(item), std::string::npos) << item;
     }
     // No suffix rules offline: the forms come from the dictionary, never "lightenss".
-    const std::string g = form_->Lookup().LookupThesaurus("brightens", "", 1, 1);
+    const std::string g = form_->Lookup().LookupThesaurus("begins", "", 1, 1);
     ASSERT_FALSE(g.empty());
     for (const auto& item : text::Split(g, ", ")) {
         EXPECT_EQ(item.back(), 's') << g;
@@ -149,6 +149,16 @@ TEST_F(Lookup, OfflineLookupReadsTheWordAtItsPlaceInTheArticle) {
               PartOfSpeech::Noun);
     EXPECT_EQ(form_->Lookup().LookupThesaurus("Python", "", 1, row("Python", 0)), "")
         << "a name inside a sentence";
+    // One word file serves every place: a word that stands in a set phrase
+    // at one of them ("for example") is stored without alternatives, and its
+    // meanings stay offered in the confirm window.
+    engine_.SplitArticle("Title ", "Give an example. For example, this one. ");
+    const int first = row("example", 0);
+    EXPECT_FALSE(form_->Lookup().ChooseOffline("example", 1, first).entries.empty());
+    EXPECT_EQ(form_->Lookup().ChooseOffline("example", 1, first).automatic, "");
+    engine_.SplitArticle("Title ", "Give an example. ");
+    EXPECT_NE(form_->Lookup().ChooseOffline("example", 1, row("example", 0)).automatic, "")
+        << "without the set phrase the word gets its alternatives";
 }
 
 TEST(ThesaurusSettingsFile, ReadsAddressTimeoutAndSource) {

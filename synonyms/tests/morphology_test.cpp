@@ -125,6 +125,9 @@ TEST_F(EnglishData, PartOfSpeechInTheSentence) {
         // After an article and a word the lexicon does not know: the noun.
         {"At the login prompt you type your name", "prompt", P::Noun},
         {"You can prompt the user", "prompt", P::Verb},
+        // After a relative pronoun a verb's -s form is the clause's verb.
+        {"Browse the manual which gives complete reference material", "gives", P::Verb},
+        {"Which files are kept", "files", P::Noun},
         // A word alone, as a one-word title, is read as a noun.
         {"Notes", "Notes", P::Noun},
         {"Packages", "Packages", P::Noun},
@@ -234,8 +237,9 @@ TEST(HyphenatedWords, PartsAtAnyPlaceAreLeftAlone) {
 
 TEST_F(EnglishData, OfflineChoiceFollowsPartOfSpeechAndForm) {
     OfflineSenseChooser chooser;
-    const std::vector<std::string> words = {"The", "children", "play", "games", "in", "the", "park"};
-    const OfflineChoice games = chooser.Choose({words, 3});
+    const std::vector<std::string> words = {"The", "children", "play", "games", "and", "solve",
+                                            "problems"};
+    const OfflineChoice games = chooser.Choose({words, 6});
     EXPECT_EQ(games.partOfSpeech, P::Noun);
     ASSERT_FALSE(games.entries.empty());
     for (const auto& mark : games.marks)
@@ -245,19 +249,22 @@ TEST_F(EnglishData, OfflineChoiceFollowsPartOfSpeechAndForm) {
     for (const auto& alt : text::Split(games.automatic, ", ")) {
         EXPECT_EQ(alt.find(' '), std::string::npos) << "single words only: " << alt;
         EXPECT_TRUE(forms.Knows(alt)) << alt;
-        EXPECT_EQ(alt.back(), 's') << "plural like 'games': " << alt;
+        EXPECT_EQ(alt.back(), 's') << "plural like 'problems': " << alt;
     }
-    // The data file's first noun meaning of "game" is the best fit, shown last.
+    // The data file's first noun meaning of "problem" is the best fit, shown last.
     OfflineThesaurus thes;
     std::string firstNoun;
-    for (const auto& m : thes.Lookup("game"))
+    for (const auto& m : thes.Lookup("problem"))
         if (m.partOfSpeech == "noun") {
             firstNoun = m.entry.headword + ", " + m.entry.synonyms;
             break;
         }
     for (const auto& alt : text::Split(games.entries.back().headword + ", " +
                                        games.entries.back().synonyms, ", "))
-        EXPECT_NE(firstNoun.find(alt.substr(0, alt.size() - 1)), std::string::npos)
+        EXPECT_NE(firstNoun.find(alt.size() > 3 && alt.ends_with("ies")
+                                     ? alt.substr(0, alt.size() - 3) + "y"
+                                     : alt.substr(0, alt.size() - 1)),
+                  std::string::npos)
             << alt << " not from the first meaning: " << firstNoun;
 
     const OfflineChoice play = chooser.Choose({words, 2});
@@ -296,32 +303,39 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
     };
     const Case cases[] = {
         // A wider word ("group", "grouping" for "system") is stored only when
-        // the meaning offers no synonym proper.
+        // the meaning offers no synonym proper. A synonym proper that a reader
+        // takes in another meaning is left out too: the corpus met "scheme"
+        // in the meaning of "system" never in 11 times, "installment" as the
+        // act of installing too rarely to count.
         {"Learning a computer system is like learning a language", "system", P::Noun,
-         {"scheme"}, {"group", "grouping"}},
-        {"The computer needs a new installation", "installation", P::Noun, {"installment"},
-         {"installing", "beginning"}},
+         {}, {"scheme", "group", "grouping"}},
+        {"The computer needs a new installation", "installation", P::Noun, {},
+         {"installment", "installing", "beginning"}},
         // "study", "cluster" and "elaborate" are read as verbs about as often as
         // as nouns or adjectives: only alternatives read clearly (at least
         // twice as often) as the place's part of speech are stored.
         {"Make a quick sketch of the house", "sketch", P::Noun, {}, {"drawing", "study"}},
         {"A bunch of files", "bunch", P::Noun, {"clump"}, {"clustering", "cluster", "agglomeration"}},
         // A plural takes the meanings of its commonest base word ("number",
-        // not the book "Numbers") and keeps its plural.
-        {"It can generate random numbers", "numbers", P::Noun, {"figures"}, {}},
+        // not the book "Numbers") and keeps its plural; "figures" is read as
+        // a number once in 183 times and is not stored.
+        {"It can generate random numbers", "numbers", P::Noun, {}, {"figures"}},
         {"A detailed explanation of the syntax", "detailed", P::Adjective, {"careful"},
          {"elaborated", "elaborate"}},
-        {"You should be eager to apply it", "eager", P::Adjective, {"anxious", "impatient"},
-         {"dying"}},
-        {"Python is a powerful language", "powerful", P::Adjective, {"potent", "strong"},
-         {"compelling", "reigning", "ruling"}},
-        {"The basic points are simple", "basic", P::Adjective, {"elementary", "fundamental"},
-         {"underlying"}},
-        {"The username is usually chosen from the list", "chosen", P::Verb, {"taken", "selected"},
-         {"determined"}},
+        // A similar adjective must be a common word: "impatient" was met in
+        // the sense similar to "eager" twice.
+        {"You should be eager to apply it", "eager", P::Adjective, {"anxious"},
+         {"dying", "impatient"}},
+        {"Python is a powerful language", "powerful", P::Adjective, {"strong"},
+         {"compelling", "reigning", "ruling", "potent"}},
+        {"The basic points are simple", "basic", P::Adjective, {"fundamental"},
+         {"underlying", "elementary"}},
+        // "take" means "choose" in few of its many meetings in the corpus.
+        {"The username is usually chosen from the list", "chosen", P::Verb, {"selected"},
+         {"determined", "taken"}},
         // The word replaced is an -ing form itself: -ing alternatives fit.
-        {"She is moving files around", "moving", P::Verb, {"traveling", "going"}, {}},
-        {"Type your password and press the key", "password", P::Noun, {"word"}, {"countersign"}},
+        {"She is moving files around", "moving", P::Verb, {"going"}, {}},
+        {"Type your password and press the key", "password", P::Noun, {}, {"word", "countersign"}},
         // A word the corpus never met as this part of speech is not stored
         // ("belike" for "probably"), and "likely" reads mostly as an adjective.
         {"It has probably helped you", "probably", P::Adverb, {}, {"belike"}},
@@ -334,11 +348,16 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         // A similar adjective stands in when the corpus met it in the sense
         // similar to the word replaced often enough: "huge" (always) for
         // "large", not "ample" or "deep"; not "old" (5 of 235) for
-        // "familiar", nor "dead" (never in that sense) for "complete"; a word
-        // met too rarely to judge ("elementary", above) is kept.
-        {"It is a large file", "large", P::Adjective, {"big", "huge", "enormous"}, {"ample", "deep"}},
+        // "familiar", nor "dead" (never in that sense) for "complete".
+        // "larger" says more than "large".
+        {"It is a large file", "large", P::Adjective, {"big", "huge", "enormous"},
+         {"ample", "deep", "larger"}},
         {"You should be familiar with the shell", "familiar", P::Adjective, {}, {"old"}},
-        {"The list is complete now", "complete", P::Adjective, {"sheer"}, {"dead", "full"}},
+        // The word has the shared meaning too seldom: "want" means "require"
+        // in 15 of its 409 meetings in the corpus.
+        {"You do not want to design a new language", "want", P::Verb, {}, {"require"}},
+        // "sheer" stands only before its noun ("sheer luck"), never after "is".
+        {"The list is complete now", "complete", P::Adjective, {}, {"sheer", "dead", "full"}},
     };
     OfflineSenseChooser chooser;
     for (const auto& c : cases) {
@@ -374,6 +393,71 @@ TEST_F(EnglishData, CorpusFrequencyNearAnAdjective) {
     EXPECT_EQ(Lexicon().FrequencyNear("dead", "complete"), 0);
     EXPECT_GT(Lexicon().FrequencyNear("basic", "elementary"), 0) << "a head with a position mark";
     EXPECT_EQ(Lexicon().FrequencyNear("Huge", "LARGE"), Lexicon().FrequencyNear("huge", "large"));
+}
+
+TEST_F(EnglishData, SharedMeaningCountsTheLinkedSenses) {
+    struct Case {
+        const char* word;
+        const char* alternative;
+        P pos;
+        bool linked;
+        bool onlySimilar;
+    };
+    // Same synset, wider synset, similar adjective, and words WordNet does not link.
+    for (const Case& c : {Case{"data", "information", P::Noun, true, false},
+                          Case{"computer", "machine", P::Noun, true, false},
+                          Case{"large", "huge", P::Adjective, true, true},
+                          Case{"Large", "HUGE", P::Adjective, true, true},
+                          Case{"data", "banana", P::Noun, false, false},
+                          Case{"data", "nosuchword", P::Noun, false, false},
+                          Case{"large", "huge", P::Verb, false, false}}) {
+        const auto m = Lexicon().Shared(c.word, c.alternative, c.pos);
+        ASSERT_EQ(m.has_value(), c.linked) << c.word << " " << c.alternative;
+        if (!m) continue;
+        EXPECT_EQ(m->onlySimilar, c.onlySimilar) << c.word << " " << c.alternative;
+        EXPECT_LE(m->wordCount, m->wordTotal);
+        EXPECT_LE(m->altCount, m->altTotal);
+    }
+    // "information" was met 150 times, never in the meaning it shares with "data".
+    const auto info = Lexicon().Shared("data", "information", P::Noun);
+    EXPECT_EQ(info->altCount, 0);
+    EXPECT_GT(info->altTotal, 100);
+    EXPECT_EQ(info->wordCount, info->wordTotal) << "data has that one meaning";
+    // "huge" is met only in its sense similar to "large".
+    const auto huge = Lexicon().Shared("large", "huge", P::Adjective);
+    EXPECT_EQ(huge->altCount, huge->altTotal);
+    EXPECT_GT(huge->wordCount, 100);
+    // "sheer" stands only before a noun in the sense near "complete" ("sheer(a)").
+    EXPECT_TRUE(Lexicon().Shared("complete", "sheer", P::Adjective)->attributiveOnly);
+    EXPECT_FALSE(Lexicon().Shared("large", "huge", P::Adjective)->attributiveOnly);
+}
+
+TEST(SetPhrasesAndLinkingVerbs, ReadFromTheWordsAround) {
+    struct Case {
+        const char* sentence;
+        std::size_t index;
+        bool setPhrase;
+        bool afterLinkingVerb;
+    };
+    for (const Case& c : {Case{"it is at least as easy", 3, true, false},
+                          Case{"it is at least as easy", 2, true, true},
+                          Case{"the least of them", 1, false, false},
+                          Case{"For example it works", 1, true, false},
+                          Case{"an example of it", 1, false, false},
+                          Case{"on the other hand it fails", 3, true, false},
+                          Case{"the other hand was cold", 2, false, false},
+                          Case{"the list is complete now", 3, false, true},
+                          Case{"the list is quite complete", 4, false, true},
+                          Case{"the list seems fully complete", 4, false, true},
+                          Case{"a complete list", 1, false, false},
+                          Case{"is complete", 0, false, false}}) {
+        const SentenceWords s{text::Split(c.sentence, " "), c.index};
+        EXPECT_EQ(InSetPhrase(s), c.setPhrase) << c.sentence << " @" << c.index;
+        EXPECT_EQ(AfterLinkingVerb(s), c.afterLinkingVerb) << c.sentence << " @" << c.index;
+    }
+    // A comma between the words breaks the phrase: "at, least".
+    SentenceWords broken{{"look", "at", "least", "one"}, 2, {false, true, false, false}};
+    EXPECT_FALSE(InSetPhrase(broken));
 }
 
 TEST_F(EnglishData, CorpusFrequencyAddsUpAllSenses) {

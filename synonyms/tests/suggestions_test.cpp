@@ -409,12 +409,12 @@ TEST_F(Suggestions, TokenPassUsesTheOfflineChoiceOfEachPlace) {
         GTEST_SKIP() << "no offline thesaurus or word lists";
     form_->Lookup().Settings().searchAddress.clear();
     form_->chkDontPrompt.value = true;  // "Manual": the lookup's result goes into the row
-    Pass("Garden ", "Children play games. They use Python daily. ");
+    Pass("Garden ", "Children solve problems. They use Python daily. ");
     const auto& rows = form_->lstSuggestions[1];
     for (int r = 1; r <= rows.Count(); ++r) {
         const std::string& word = rows.Item(r).text;
         const OfflineChoice choice = form_->Lookup().ChooseOffline(word, 1, r);
-        if (word == "games") {
+        if (word == "problems") {
             EXPECT_EQ(choice.partOfSpeech, PartOfSpeech::Noun);
             EXPECT_FALSE(rows.Item(r).SubItem(1).empty());
         }
