@@ -187,7 +187,7 @@ bool OfflineSenseChooser::MeaningShared(const std::string& lemma, const std::str
         wider ? m->altTotal >= 3 && 2 * m->altCount >= m->altTotal
               : m->altTotal > 0 ? 4 * m->altCount >= m->altTotal : m->altSenses == 1;
     if (!wordHasIt || !readerTakesIt) return false;
-    return !m->onlySimilar || m->altCount >= std::max(3, m->wordCount / 10);
+    return !m->onlySimilar || m->altCount >= std::max(3, m->wordCount / 8);
 }
 
 namespace {

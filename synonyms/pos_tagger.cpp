@@ -68,7 +68,11 @@ const Set& OtherFunctionWords() {
                           "couldn", "hasn", "haven", "hadn", "can", "cannot",
                           // Ordinals count like determiners: "the eldest user" is no
                           // other way to say "the first user".
-                          "first", "second", "third", "last", "next"};
+                          "first", "second", "third", "last", "next",
+                          // The particles of phrasal verbs: "shy away", "give up",
+                          // "carry out" mean nothing with "forth" or "upward".
+                          "away", "back", "forth", "off", "out", "up", "down", "aside",
+                          "apart"};
     return s;
 }
 

@@ -128,6 +128,8 @@ TEST_F(EnglishData, PartOfSpeechInTheSentence) {
         // After a relative pronoun a verb's -s form is the clause's verb.
         {"Browse the manual which gives complete reference material", "gives", P::Verb},
         {"Which files are kept", "files", P::Noun},
+        // The particle of a phrasal verb is no word to replace ("shy forth").
+        {"Do not shy away from Unix texts", "away", P::Unknown},
         // A word alone, as a one-word title, is read as a noun.
         {"Notes", "Notes", P::Noun},
         {"Packages", "Packages", P::Noun},
@@ -358,6 +360,9 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         {"You do not want to design a new language", "want", P::Verb, {}, {"require"}},
         // "sheer" stands only before its noun ("sheer luck"), never after "is".
         {"The list is complete now", "complete", P::Adjective, {}, {"sheer", "dead", "full"}},
+        // Before a noun "sheer" may stand, but it is met too seldom near
+        // "complete" (6 times against 67) to be taken in that meaning.
+        {"It is a complete guide", "complete", P::Adjective, {}, {"sheer"}},
     };
     OfflineSenseChooser chooser;
     for (const auto& c : cases) {
