@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
 
 #include "common/text.h"
@@ -98,24 +99,33 @@ struct Synset {
 };
 
 struct WordNetLexicon::Impl {
-    // Tagged count of every lemma, per part of speech ("_" between the words of a phrase).
-    std::array<std::unordered_map<std::string, int>, 4> tagged;
-    // The synsets of every lemma in sense order (their offsets in the data file), per part of speech.
-    std::array<std::unordered_map<std::string, std::vector<std::uint32_t>>, 4> senses;
-    // Corpus count of every sense of a lemma, by "lemma sense-number", per part of speech.
-    std::array<std::unordered_map<std::string, int>, 4> senseCount;
+    // What the lexicon knows of a lemma as one part of speech.
+    struct Lemma {
+        int taggedSenses = 0;  // how many of its senses were met in the sense-tagged corpus
+        int corpus = 0;        // how often it was met, all senses together (cntlist.rev)
+        std::uint32_t first = 0;   // its first sense in `offsets` and `senseCounts`
+        std::uint32_t senses = 0;  // its number of senses
+    };
+    // Every lemma per part of speech ("_" between the words of a phrase).
+    std::array<std::unordered_map<std::string, Lemma>, 4> lemmas;
+    // The synsets of the lemmas in sense order (offsets in the data file) and
+    // how often each sense was met, side by side.
+    std::array<std::vector<std::uint32_t>, 4> offsets;
+    std::array<std::vector<int>, 4> senseCounts;
     // The data files, opened on first use, and the synsets read from them.
     std::array<std::ifstream, 4> data;
     std::array<std::unordered_map<std::uint32_t, Synset>, 4> synsets;
     std::string folder;
 
     const Synset& SynsetAt(int p, std::uint32_t offset);
+    const Lemma* Find(int p, const std::string& lemma) const {
+        const auto it = lemmas[p].find(lemma);
+        return it == lemmas[p].end() ? nullptr : &it->second;
+    }
     // Irregular form -> base words, and base word -> irregular forms, per part of speech.
     std::array<std::unordered_map<std::string, std::vector<std::string>>, 4> toBase;
     std::array<std::unordered_map<std::string, std::vector<std::string>>, 4> toForms;
-    // Corpus count of every lemma over all its senses, per part of speech (empty without cntlist.rev).
-    std::array<std::unordered_map<std::string, int>, 4> frequency;
-    bool haveFrequencies = false;
+    bool haveFrequencies = false;  // cntlist.rev was read
     // Corpus count of an adjective in its senses similar to a head adjective,
     // by "lemma head".
     std::unordered_map<std::string, int> nearHead;
@@ -135,24 +145,39 @@ bool WordNetLexicon::Open() {
             error_ = "the word list " + index + " cannot be opened";
             return false;
         }
+        // "group n 3 4 @ ~ + ; 3 3 07974025 ...": lemma, part of speech, synset
+        // count, pointer count and symbols, sense count, tagged sense count,
+        // then one synset offset per sense.
+        impl->lemmas[p].reserve(p == 0 ? 120000 : 30000);
         std::string line;
+        std::vector<std::string_view> parts;
         while (std::getline(in, line)) {
             if (line.empty() || line[0] == ' ') continue;  // the licence text
-            std::istringstream fields(line);
-            std::string lemma, mark;
-            int synsets = 0, pointers = 0;
-            fields >> lemma >> mark >> synsets >> pointers;
-            std::string skip;
-            for (int k = 0; k < pointers; ++k)
-                fields >> skip;
-            int senses = 0, taggedSenses = 0;
-            fields >> senses >> taggedSenses;
-            impl->tagged[p][lemma] = fields ? taggedSenses : 0;
-            std::vector<std::uint32_t>& offsets = impl->senses[p][lemma];
-            for (std::string offset; offsets.size() < static_cast<std::size_t>(std::max(senses, 0)) &&
-                                     fields >> offset;)
-                offsets.push_back(static_cast<std::uint32_t>(std::strtoul(offset.c_str(), nullptr, 10)));
+            parts.clear();
+            std::string_view rest(line);
+            while (!rest.empty()) {
+                const std::size_t space = rest.find(' ');
+                if (space != 0) parts.push_back(rest.substr(0, space));
+                if (space == std::string_view::npos) break;
+                rest.remove_prefix(space + 1);
+            }
+            if (parts.size() < 4) continue;
+            const auto number = [](std::string_view f) {
+                return static_cast<std::uint32_t>(std::strtoul(std::string(f).c_str(), nullptr, 10));
+            };
+            const std::size_t pointers = number(parts[3]);
+            if (parts.size() < 6 + pointers) continue;
+            Impl::Lemma lemma;
+            lemma.senses = number(parts[4 + pointers]);
+            lemma.taggedSenses = static_cast<int>(number(parts[5 + pointers]));
+            lemma.first = static_cast<std::uint32_t>(impl->offsets[p].size());
+            lemma.senses = static_cast<std::uint32_t>(
+                std::min<std::size_t>(lemma.senses, parts.size() - 6 - pointers));
+            for (std::uint32_t k = 0; k < lemma.senses; ++k)
+                impl->offsets[p].push_back(number(parts[6 + pointers + k]));
+            impl->lemmas[p].emplace(std::string(parts[0]), lemma);
         }
+        impl->senseCounts[p].assign(impl->offsets[p].size(), 0);
         std::ifstream exc(folder_ + "/" + kFileNames[p] + ".exc");
         while (std::getline(exc, line)) {
             std::istringstream fields(line);
@@ -176,14 +201,18 @@ bool WordNetLexicon::Open() {
         const int p = type == '1' ? 0 : type == '2' ? 1 : type == '3' || type == '5' ? 2 : type == '4' ? 3 : -1;
         const std::size_t lastSpace = line.rfind(' ');
         if (p < 0 || lastSpace == std::string::npos) continue;
-        const int count = std::atoi(line.c_str() + lastSpace + 1);
-        impl->frequency[p][text::ToLower(line.substr(0, percent))] += std::max(count, 0);
+        const int count = std::max(std::atoi(line.c_str() + lastSpace + 1), 0);
         // The sense number stands between the key and the count.
         const std::size_t keyEnd = line.find(' ', percent);
-        if (keyEnd != std::string::npos && keyEnd < lastSpace)
-            impl->senseCount[p][text::ToLower(line.substr(0, percent)) + " " +
-                                std::to_string(std::atoi(line.c_str() + keyEnd + 1))] +=
-                std::max(count, 0);
+        const auto it = impl->lemmas[p].find(text::ToLower(line.substr(0, percent)));
+        if (it != impl->lemmas[p].end()) {
+            it->second.corpus += count;
+            const int sense = keyEnd != std::string::npos && keyEnd < lastSpace
+                                  ? std::atoi(line.c_str() + keyEnd + 1)
+                                  : 0;
+            if (sense >= 1 && static_cast<std::uint32_t>(sense) <= it->second.senses)
+                impl->senseCounts[p][it->second.first + static_cast<std::uint32_t>(sense) - 1] += count;
+        }
         impl->haveFrequencies = true;
         // "huge%5:00:01:large:00 1 23": a satellite names its head in the key's fourth field.
         if (type == '5') {
@@ -193,7 +222,7 @@ bool WordNetLexicon::Open() {
             const std::string head = fields.size() >= 4 ? fields[3].substr(0, fields[3].find('(')) : "";
             if (!head.empty())
                 impl->nearHead[text::ToLower(line.substr(0, percent)) + " " + text::ToLower(head)] +=
-                    std::max(count, 0);
+                    count;
         }
     }
     impl->folder = folder_;
@@ -248,28 +277,31 @@ std::optional<SharedMeaning> WordNetLexicon::Shared(std::string_view lemma,
     if (p < 0 || !Open()) return std::nullopt;
     const auto key = [](std::string_view w) { return text::ReplaceAll(text::ToLower(w), " ", "_"); };
     const std::string a = key(lemma), b = key(alternative);
-    const auto sa = impl_->senses[p].find(a), sb = impl_->senses[p].find(b);
-    if (sa == impl_->senses[p].end() || sb == impl_->senses[p].end()) return std::nullopt;
-    const auto count = [&](const std::string& w, std::size_t sense) {
-        const auto it = impl_->senseCount[p].find(w + " " + std::to_string(sense + 1));
-        return it == impl_->senseCount[p].end() ? 0 : it->second;
+    const Impl::Lemma* la = impl_->Find(p, a);
+    const Impl::Lemma* lb = impl_->Find(p, b);
+    if (!la || !lb) return std::nullopt;
+    // The synsets of each lemma in sense order, and how often its i-th sense was met.
+    const std::span<const std::uint32_t> sa(impl_->offsets[p].data() + la->first, la->senses);
+    const std::span<const std::uint32_t> sb(impl_->offsets[p].data() + lb->first, lb->senses);
+    const auto count = [&](const Impl::Lemma& l, std::size_t sense) {
+        return impl_->senseCounts[p][l.first + sense];
     };
     SharedMeaning m;
-    m.wordSenses = static_cast<int>(sa->second.size());
-    m.altSenses = static_cast<int>(sb->second.size());
+    m.wordSenses = static_cast<int>(sa.size());
+    m.altSenses = static_cast<int>(sb.size());
     // Links of two strengths: the same synset or a wider one, and a similar
     // or see-also adjective. The closer links decide when there are any, so
     // that a loose similarity between other senses does not count for them.
     std::array<std::vector<bool>, 2> linkedA, linkedB;
     for (int k = 0; k < 2; ++k) {
-        linkedA[k].assign(sa->second.size(), false);
-        linkedB[k].assign(sb->second.size(), false);
+        linkedA[k].assign(sa.size(), false);
+        linkedB[k].assign(sb.size(), false);
     }
-    for (std::size_t i = 0; i < sa->second.size(); ++i) {
-        const auto& links = impl_->SynsetAt(p, sa->second[i]).links;
-        for (std::size_t j = 0; j < sb->second.size(); ++j) {
-            const std::uint32_t target = sb->second[j];
-            bool closer = target == sa->second[i], near = false;
+    for (std::size_t i = 0; i < sa.size(); ++i) {
+        const auto& links = impl_->SynsetAt(p, sa[i]).links;
+        for (std::size_t j = 0; j < sb.size(); ++j) {
+            const std::uint32_t target = sb[j];
+            bool closer = target == sa[i], near = false;
             for (const auto& [symbol, offset] : links) {
                 if (offset != target) continue;
                 closer |= symbol == "@" || symbol == "@i";
@@ -286,18 +318,18 @@ std::optional<SharedMeaning> WordNetLexicon::Shared(std::string_view lemma,
     if (k < 0) return std::nullopt;
     m.onlySimilar = k == 1;
     m.attributiveOnly = true;
-    for (std::size_t i = 0; i < sa->second.size(); ++i) {
-        const int c = count(a, i);
+    for (std::size_t i = 0; i < sa.size(); ++i) {
+        const int c = count(*la, i);
         m.wordTotal += c;
         if (linkedA[k][i]) m.wordCount += c;
     }
-    for (std::size_t j = 0; j < sb->second.size(); ++j) {
-        const int c = count(b, j);
+    for (std::size_t j = 0; j < sb.size(); ++j) {
+        const int c = count(*lb, j);
         m.altTotal += c;
         if (!linkedB[k][j]) continue;
         m.altCount += c;
         // "sheer(a)": the word stands only before its noun in this synset.
-        const Synset& synset = impl_->SynsetAt(p, sb->second[j]);
+        const Synset& synset = impl_->SynsetAt(p, sb[j]);
         const auto at = std::find(synset.words.begin(), synset.words.end(), b);
         if (at == synset.words.end() ||
             !synset.attributiveOnly[static_cast<std::size_t>(at - synset.words.begin())])
@@ -316,7 +348,7 @@ std::vector<WordReading> WordNetLexicon::Readings(std::string_view word, PartOfS
             if (r.lemma == lemma && r.form == form) return;
         out.push_back({lemma, form});
     };
-    if (impl_->tagged[p].count(w)) add(w, WordForm::Base);
+    if (impl_->Find(p, w)) add(w, WordForm::Base);
     if (const auto it = impl_->toBase[p].find(w); it != impl_->toBase[p].end())
         for (const auto& base : it->second)
             if (base != w) add(base, IrregularForm(w, pos));
@@ -324,7 +356,7 @@ std::vector<WordReading> WordNetLexicon::Readings(std::string_view word, PartOfS
         for (const Detachment& d : rules) {
             if (!EndsWith(w, d.ending) || w.size() <= std::string_view(d.ending).size()) continue;
             std::string base = w.substr(0, w.size() - std::string_view(d.ending).size()) + d.replacement;
-            if (impl_->tagged[p].count(base)) add(base, d.form);
+            if (impl_->Find(p, base)) add(base, d.form);
         }
     };
     if (pos == PartOfSpeech::Noun) detach(kNounRules);
@@ -336,8 +368,8 @@ std::vector<WordReading> WordNetLexicon::Readings(std::string_view word, PartOfS
 int WordNetLexicon::TaggedCount(std::string_view lemma, PartOfSpeech pos) {
     const int p = Slot(pos);
     if (p < 0 || !Open()) return -1;
-    const auto it = impl_->tagged[p].find(text::ReplaceAll(text::ToLower(lemma), " ", "_"));
-    return it == impl_->tagged[p].end() ? -1 : it->second;
+    const Impl::Lemma* l = impl_->Find(p, text::ReplaceAll(text::ToLower(lemma), " ", "_"));
+    return l ? l->taggedSenses : -1;
 }
 
 int WordNetLexicon::FrequencyNear(std::string_view lemma, std::string_view head) {
@@ -348,11 +380,11 @@ int WordNetLexicon::FrequencyNear(std::string_view lemma, std::string_view head)
 }
 
 int WordNetLexicon::Frequency(std::string_view lemma, PartOfSpeech pos) {
-    const int tagged = TaggedCount(lemma, pos);
-    if (tagged < 0 || !impl_->haveFrequencies) return tagged;
-    const auto& counts = impl_->frequency[Slot(pos)];
-    const auto it = counts.find(text::ReplaceAll(text::ToLower(lemma), " ", "_"));
-    return it == counts.end() ? 0 : it->second;
+    const int p = Slot(pos);
+    if (p < 0 || !Open()) return -1;
+    const Impl::Lemma* l = impl_->Find(p, text::ReplaceAll(text::ToLower(lemma), " ", "_"));
+    if (!l) return -1;
+    return impl_->haveFrequencies ? l->corpus : l->taggedSenses;
 }
 
 std::vector<std::string> WordNetLexicon::IrregularForms(std::string_view lemma, PartOfSpeech pos) {
