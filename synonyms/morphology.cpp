@@ -530,14 +530,21 @@ std::optional<std::string> WordFormMaker::Make(std::string_view lemmaIn, PartOfS
         // regular "-ed" form is a past tense and a participle alike, so it
         // cannot tell "lay" from "lain": nothing is made then.
         const std::string lowLike = text::ToLower(like);
-        const bool participle = EndsWith(lowLike, "n");
+        // A participle ends in "n" or "ne" ("taken", "gone"); "ran" and
+        // "began" are past tenses.
+        auto participleShape = [](const std::string& w) {
+            return (EndsWith(w, "n") && !EndsWith(w, "an")) || EndsWith(w, "ne");
+        };
+        const bool participle = participleShape(lowLike);
         const bool irregularLike = !lexicon_.Readings(lowLike, PartOfSpeech::Verb).empty() &&
                                    lexicon_.Readings(lowLike, PartOfSpeech::Verb).front().lemma != lowLike &&
                                    !EndsWith(lowLike, "ed");
         if (!participle && !irregularLike && !lowLike.empty()) return std::nullopt;
         std::vector<std::string> fit;
         for (const auto& f : irregular)
-            if (EndsWith(f, "n") == participle) fit.push_back(f);
+            if (participleShape(f) == participle) fit.push_back(f);
+        // "be" has two past tenses told apart by person ("was", "were").
+        if (lemma == "be" && !participle) return std::nullopt;
         irregular = fit;
     }
     if (irregular.size() == 1) return irregular[0];
@@ -572,6 +579,11 @@ std::optional<std::string> WordFormMaker::Make(std::string_view lemmaIn, PartOfS
             break;
         default: break;
     }
+    // A bare "d", "r" or "st" follows only a final "e" ("hoped", "wider"):
+    // "go" does not give "god", a word of its own.
+    if (last != 'e')
+        for (auto& c : candidates)
+            if (c == lemma + "d" || c == lemma + "r" || c == lemma + "st") c.clear();
     if (doubles && form != WordForm::Plural && form != WordForm::ThirdPerson)
         std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& c) {
             return c.compare(0, doubled.size(), doubled) == 0;

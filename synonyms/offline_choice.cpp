@@ -354,6 +354,8 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
                 // ("belike" for "probably") and loose relatives ("bear-sized",
                 // "long-familiar") never were. They stay in the confirm window.
                 bool rare = lexicon_.Frequency(t, c.partOfSpeech) <= 0;
+                // An abbreviation ("hr" for "hour", "ft") is no word to write out in prose.
+                if (t.find_first_of("aeiouyAEIOUY") == std::string::npos) rare = true;
                 // A similar or related adjective met often enough in the
                 // corpus stands in only when it was met in a sense similar to
                 // the word replaced at least a fifth of the time, or the word

@@ -56,6 +56,14 @@ TEST_F(EnglishData, FormsAreMadeOrRefused) {
         {"run", P::Verb, F::Past, "sprinted", "ran"},
         {"steal", P::Verb, F::Past, "taken", "stolen"},
         {"steal", P::Verb, F::Past, "took", "stole"},
+        // "ran" ends in "n" but is a past tense; "went" and "gone" are the
+        // forms, never "god" (a word of its own). "was" and "were" are told
+        // apart only by person: nothing is made for a past tense of "be".
+        {"go", P::Verb, F::Past, "ran", "went"},
+        {"go", P::Verb, F::Past, "taken", "gone"},
+        {"be", P::Verb, F::Past, "ran", nullptr},
+        {"be", P::Verb, F::Past, "taken", "been"},
+        {"ski", P::Verb, F::Past, "walked", "skied"},
         // "oriented" is a past tense and a participle alike: "lay" or "lain" cannot be told
         {"lie", P::Verb, F::Past, "oriented", nullptr},
         {"steal", P::Verb, F::Past, "grabbed", nullptr},
@@ -355,6 +363,8 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         {"It is a large file", "large", P::Adjective, {"big", "huge", "enormous"},
          {"ample", "deep", "larger"}},
         {"You should be familiar with the shell", "familiar", P::Adjective, {}, {"old"}},
+        // An abbreviation is never written out for a word.
+        {"It took an hour to build", "hour", P::Noun, {}, {"hr"}},
         // The word has the shared meaning too seldom: "want" means "require"
         // in 15 of its 409 meetings in the corpus.
         {"You do not want to design a new language", "want", P::Verb, {}, {"require"}},
