@@ -562,28 +562,37 @@ std::optional<std::string> WordFormMaker::Make(std::string_view lemmaIn, PartOfS
     const bool doubles = lemma.size() >= 3 && vowelGroups == 1 && !isVowel(last) &&
                          std::string_view("wxy").find(last) == std::string_view::npos &&
                          isVowel(lemma[lemma.size() - 2]) && !isVowel(lemma[lemma.size() - 3]);
+    // Endings only where the spelling calls for them: a bare "d", "r" or
+    // "st" and "ing" for a dropped "e" only after a final "e" ("hoped",
+    // "wider", "making"), "i" only for a final "y" ("carried"), "es" only
+    // after a hissing sound or an "o" ("boxes", "goes"). Otherwise "go"
+    // would give "god", "sizz" "sizing", "bode" "bodied" and "gen" "genes",
+    // all words of their own.
+    const bool e = last == 'e', y = last == 'y';
+    const bool hiss = EndsWith(lemma, "s") || EndsWith(lemma, "x") || EndsWith(lemma, "z") ||
+                      EndsWith(lemma, "ch") || EndsWith(lemma, "sh") || EndsWith(lemma, "o");
+    const auto when = [](bool fits, std::string c) { return fits ? c : std::string(); };
     std::vector<std::string> candidates;
     switch (form) {
         case WordForm::Plural:
         case WordForm::ThirdPerson:
-            candidates = {lemma + "s", lemma + "es", cut + "ies"};
+            candidates = {lemma + "s", when(hiss, lemma + "es"), when(y, cut + "ies")};
             break;
-        case WordForm::Past: candidates = {lemma + "ed", lemma + "d", cut + "ied", doubled + "ed"}; break;
+        case WordForm::Past:
+            candidates = {lemma + "ed", when(e, lemma + "d"), when(y, cut + "ied"), doubled + "ed"};
+            break;
         case WordForm::Gerund:
-            candidates = {lemma + "ing", cut + "ing", doubled + "ing",
+            candidates = {lemma + "ing", when(e, cut + "ing"), doubled + "ing",
                           EndsWith(lemma, "ie") ? lemma.substr(0, lemma.size() - 2) + "ying" : ""};
             break;
-        case WordForm::Comparative: candidates = {lemma + "er", lemma + "r", cut + "ier", doubled + "er"}; break;
+        case WordForm::Comparative:
+            candidates = {lemma + "er", when(e, lemma + "r"), when(y, cut + "ier"), doubled + "er"};
+            break;
         case WordForm::Superlative:
-            candidates = {lemma + "est", lemma + "st", cut + "iest", doubled + "est"};
+            candidates = {lemma + "est", when(e, lemma + "st"), when(y, cut + "iest"), doubled + "est"};
             break;
         default: break;
     }
-    // A bare "d", "r" or "st" follows only a final "e" ("hoped", "wider"):
-    // "go" does not give "god", a word of its own.
-    if (last != 'e')
-        for (auto& c : candidates)
-            if (c == lemma + "d" || c == lemma + "r" || c == lemma + "st") c.clear();
     if (doubles && form != WordForm::Plural && form != WordForm::ThirdPerson)
         std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& c) {
             return c.compare(0, doubled.size(), doubled) == 0;

@@ -64,6 +64,19 @@ TEST_F(EnglishData, FormsAreMadeOrRefused) {
         {"be", P::Verb, F::Past, "ran", nullptr},
         {"be", P::Verb, F::Past, "taken", "been"},
         {"ski", P::Verb, F::Past, "walked", "skied"},
+        // Endings only where the spelling calls for them: a dropped "e", an
+        // "i" for "y", "es" after a hissing sound or "o". Not "bodied" for
+        // "bode", "bluing" for "blub", "sizing" for "sizz", "undies" for
+        // "undo", "genes" for "gen": words of their own. The dictionary
+        // reads the right forms of these as other words ("boded" as "bod")
+        // or not at all, so nothing is made.
+        {"bode", P::Verb, F::Past, "walked", nullptr},
+        {"blub", P::Verb, F::Gerund, "walking", nullptr},
+        {"sizz", P::Verb, F::Gerund, "walking", nullptr},
+        {"undo", P::Verb, F::ThirdPerson, "walks", nullptr},
+        {"gen", P::Noun, F::Plural, "cats", nullptr},
+        {"veg", P::Noun, F::Plural, "cats", nullptr},
+        {"watch", P::Verb, F::ThirdPerson, "walks", "watches"},
         // "oriented" is a past tense and a participle alike: "lay" or "lain" cannot be told
         {"lie", P::Verb, F::Past, "oriented", nullptr},
         {"steal", P::Verb, F::Past, "grabbed", nullptr},
