@@ -103,6 +103,50 @@ TEST_F(EnglishData, FormsAreMadeOrRefused) {
     }
 }
 
+TEST_F(EnglishData, EveryMadeFormReadsBackAsItsWord) {
+    // Over every one-word verb, noun and adjective WordNet lists: a form
+    // made is read back as a form of the word it was made from, by
+    // WordNet's own rules, or is spelt by doubling the last letter or by
+    // "i" for a final "y", which those rules do not undo. A form that
+    // reads as another word ("god" for "go", "genes" for "gen") would put
+    // a wrong word into a variant without any spelling check noticing.
+    struct Kind {
+        const char* file;
+        P pos;
+        F form;
+        const char* like;
+    };
+    // Plurals the dictionary knows that WordNet's rules cannot take apart.
+    const std::vector<std::string> known = {"albedoes", "holloes", "outgoes"};
+    int made = 0;
+    std::vector<std::string> wrong;
+    for (const Kind& k : {Kind{"verb", P::Verb, F::Past, "walked"}, Kind{"verb", P::Verb, F::Past, "taken"},
+                          Kind{"verb", P::Verb, F::Past, "took"}, Kind{"verb", P::Verb, F::Gerund, "walking"},
+                          Kind{"verb", P::Verb, F::ThirdPerson, "walks"},
+                          Kind{"noun", P::Noun, F::Plural, "cats"},
+                          Kind{"adj", P::Adjective, F::Comparative, "faster"},
+                          Kind{"adj", P::Adjective, F::Superlative, "fastest"}}) {
+        std::ifstream in(std::string(kDefaultWordNetFolder) + "/index." + k.file);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == ' ') continue;
+            const std::string lemma = line.substr(0, line.find(' '));
+            if (lemma.find_first_of("_-.'") != std::string::npos) continue;
+            const auto form = Forms().Make(lemma, k.pos, k.form, k.like);
+            if (!form) continue;
+            ++made;
+            bool back = std::find(known.begin(), known.end(), *form) != known.end() ||
+                        form->rfind(lemma + lemma.back(), 0) == 0 ||
+                        (lemma.back() == 'y' && form->rfind(lemma.substr(0, lemma.size() - 1) + "i", 0) == 0);
+            for (const auto& r : Lexicon().Readings(*form, k.pos))
+                back |= r.lemma == lemma;
+            if (!back) wrong.push_back(lemma + " -> " + *form);
+        }
+    }
+    EXPECT_GT(made, 40000);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " forms read as other words, e.g. " << wrong.front();
+}
+
 TEST_F(EnglishData, ReadingsGiveBaseWordAndForm) {
     EXPECT_EQ(Lexicon().Readings("Games", P::Noun), (std::vector<WordReading>{{"game", F::Plural}}));
     EXPECT_EQ(Lexicon().Readings("ran", P::Verb), (std::vector<WordReading>{{"run", F::Past}}));
