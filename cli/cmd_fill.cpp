@@ -50,7 +50,7 @@ void Fill(CliContext& ctx, const FillOptions& o) {
     eng.bCancelled = false;
 
     std::set<std::string> seen;
-    std::vector<std::string> nothing, names, hyphenParts;
+    std::vector<std::string> nothing, names, hyphenParts, code;
     int withAlternatives = 0, kept = 0;
     for (int list = 0; list < 2; ++list) {
         const auto& tokens = list == 0 ? eng.sTitleWords : eng.sContentWords;
@@ -69,6 +69,11 @@ void Fill(CliContext& ctx, const FillOptions& o) {
             // "real" of "real-world": replacing a part alone breaks the hyphenated word.
             if (synonyms::IsHyphenPartInArticle(word, eng.sTitleWords, eng.sContentWords)) {
                 hyphenParts.push_back(word);
+                continue;
+            }
+            // "exit" of "exit()": another word breaks the code.
+            if (synonyms::IsCodeInArticle(word, eng.sTitleWords, eng.sContentWords)) {
+                code.push_back(word);
                 continue;
             }
             if (!o.overwrite && eng.Store().WordFileExists(word)) {
@@ -99,6 +104,7 @@ void Fill(CliContext& ctx, const FillOptions& o) {
     if (!names.empty()) Print("left out as names: " + Joined(names) + "\n");
     if (!hyphenParts.empty())
         Print("left out as parts of hyphenated words: " + Joined(hyphenParts) + "\n");
+    if (!code.empty()) Print("left out as code: " + Joined(code) + "\n");
     Print(std::string(o.dryRun ? "would fill " : "filled ") +
           std::to_string(withAlternatives) +
           " words with alternatives, " + std::to_string(nothing.size()) + " with nothing found" +
@@ -107,6 +113,7 @@ void Fill(CliContext& ctx, const FillOptions& o) {
           (hyphenParts.empty() ? std::string()
                                : std::to_string(hyphenParts.size()) +
                                      " parts of hyphenated words left out, ") +
+          (code.empty() ? std::string() : std::to_string(code.size()) + " code words left out, ") +
           std::to_string(kept) + " already in the store\n");
 }
 

@@ -95,6 +95,7 @@ constexpr Detachment kAdjectiveRules[] = {{"er", "", WordForm::Comparative},
 struct Synset {
     std::vector<std::string> words;  // lower case, "_" between the words of a phrase
     std::vector<bool> attributiveOnly;  // per word: marked "(a)", it stands only before a noun
+    bool satellite = false;  // an adjective satellite, whose meaning leans on a head adjective
     std::vector<std::pair<std::string, std::uint32_t>> links;  // pointer symbol, offset
 };
 
@@ -243,7 +244,9 @@ const Synset& WordNetLexicon::Impl::SynsetAt(int p, std::uint32_t offset) {
     if (!data[p] || !std::getline(data[p], line)) return it->second;
     std::istringstream fields(line.substr(0, line.find(" | ")));
     std::string skip, count;
-    fields >> skip >> skip >> skip >> count;
+    std::string type;
+    fields >> skip >> skip >> type >> count;
+    it->second.satellite = type == "s";
     const int words = static_cast<int>(std::strtol(count.c_str(), nullptr, 16));
     for (int k = 0; k < words && fields; ++k) {
         std::string word;
@@ -297,15 +300,20 @@ std::optional<SharedMeaning> WordNetLexicon::Shared(std::string_view lemma,
         linkedA[k].assign(sa.size(), false);
         linkedB[k].assign(sb.size(), false);
     }
+    bool onlyToHead = true;  // every similar link runs from a satellite to its head
     for (std::size_t i = 0; i < sa.size(); ++i) {
-        const auto& links = impl_->SynsetAt(p, sa[i]).links;
+        const Synset& from = impl_->SynsetAt(p, sa[i]);
         for (std::size_t j = 0; j < sb.size(); ++j) {
             const std::uint32_t target = sb[j];
             bool closer = target == sa[i], near = false;
-            for (const auto& [symbol, offset] : links) {
+            for (const auto& [symbol, offset] : from.links) {
                 if (offset != target) continue;
                 closer |= symbol == "@" || symbol == "@i";
-                near |= symbol == "&" || symbol == "^";
+                if (symbol == "&" || symbol == "^") {
+                    near = true;
+                    if (!(symbol == "&" && from.satellite && !impl_->SynsetAt(p, target).satellite))
+                        onlyToHead = false;
+                }
             }
             for (int k = 0; k < 2; ++k)
                 if (k == 0 ? closer : near) linkedA[k][i] = linkedB[k][j] = true;
@@ -317,6 +325,7 @@ std::optional<SharedMeaning> WordNetLexicon::Shared(std::string_view lemma,
     const int k = any(linkedA[0]) ? 0 : any(linkedA[1]) ? 1 : -1;
     if (k < 0) return std::nullopt;
     m.onlySimilar = k == 1;
+    m.towardHead = k == 1 && onlyToHead;
     m.attributiveOnly = true;
     for (std::size_t i = 0; i < sa.size(); ++i) {
         const int c = count(*la, i);

@@ -47,6 +47,9 @@ struct SharedMeaning {
     int altTotal = 0;
     int altSenses = 0;
     bool onlySimilar = false;  // every link is a similar adjective, none a synonym or wider word
+    // Every link runs from a satellite adjective to the head it leans on:
+    // "important" for "main", a wider word that loses what "main" says.
+    bool towardHead = false;
     // In every linked sense the alternative stands only before a noun ("sheer
     // folly", never "the list is sheer").
     bool attributiveOnly = false;

@@ -176,7 +176,7 @@ bool OfflineSenseChooser::MostlyThis(const std::string& term, PartOfSpeech pos) 
 bool OfflineSenseChooser::MeaningShared(const std::string& lemma, const std::string& term,
                                         PartOfSpeech pos, bool wider, bool predicative) {
     const std::optional<SharedMeaning> m = lexicon_.Shared(lemma, term, pos);
-    if (!m || (predicative && m->attributiveOnly)) return false;
+    if (!m || (predicative && m->attributiveOnly) || m->towardHead) return false;
     // A word never met in the corpus has a known meaning only when it has one sense.
     const bool wordHasIt = m->wordTotal > 0 ? 5 * m->wordCount >= 2 * m->wordTotal : m->wordSenses == 1;
     // A wider word says less than the word it replaces, so it must at least
@@ -302,6 +302,36 @@ OfflineChoice OfflineSenseChooser::ChooseWithoutPartOfSpeech(const SentenceWords
     std::reverse(c.marks.begin(), c.marks.end());
     if (!automatic.empty()) c.automatic = automatic.front();
     return c;
+}
+
+bool OfflineSenseChooser::InCompound(const SentenceWords& sentence) {
+    if (PartOfSpeechAt(sentence) != PartOfSpeech::Noun) return false;
+    const auto pauseAfter = [&](std::size_t i) {
+        return i < sentence.pauseAfter.size() && sentence.pauseAfter[i];
+    };
+    const auto partner = [&](std::size_t i) {
+        const std::string& w = sentence.words[i];
+        const std::string lower = text::ToLower(w);
+        if (IsFunctionWord(lower) || lower.find_first_not_of("0123456789") == std::string::npos)
+            return false;
+        SentenceWords other = sentence;
+        other.index = i;
+        if (LooksLikeName(other, sources_.capitalisedNouns)) return true;
+        bool known = false;
+        for (const PartOfSpeech p : {PartOfSpeech::Noun, PartOfSpeech::Verb, PartOfSpeech::Adjective,
+                                     PartOfSpeech::Adverb})
+            known |= !lexicon_.Readings(lower, p).empty();
+        return !known || PartOfSpeechAt(other) == PartOfSpeech::Noun;
+    };
+    const std::size_t i = sentence.index;
+    // The end of a hyphenated word before it ("real-world problems") qualifies it as an adjective does.
+    const auto hyphenAfter = [&](std::size_t k) {
+        return k < sentence.hyphenAfter.size() && sentence.hyphenAfter[k];
+    };
+    if (i >= 2 && hyphenAfter(i - 2) && !pauseAfter(i - 1))
+        return i + 1 < sentence.words.size() && !pauseAfter(i) && partner(i + 1);
+    return (i > 0 && !pauseAfter(i - 1) && partner(i - 1)) ||
+           (i + 1 < sentence.words.size() && !pauseAfter(i) && partner(i + 1));
 }
 
 PartOfSpeech OfflineSenseChooser::PartOfSpeechAt(const SentenceWords& sentence) {

@@ -67,6 +67,12 @@ class OfflineSenseChooser {
     // The part of speech of sentence.words[sentence.index] there (Unknown for a
     // language without word lists).
     PartOfSpeech PartOfSpeechAt(const SentenceWords& sentence);
+    // True when sentence.words[sentence.index] is a noun of a compound: next
+    // to another noun, a name or a word the word lists do not know, with
+    // nothing between them ("Unix shell", "standard input", "tty device",
+    // "calculator mode"). Such a pair is a term; another word for one half
+    // breaks it ("Unix ammunition").
+    bool InCompound(const SentenceWords& sentence);
     // Why the thesaurus could not be read ("" when it could).
     const std::string& Error() const { return thesaurus_.Error(); }
     // The sources in use.
@@ -92,7 +98,8 @@ class OfflineSenseChooser {
     // "complete", 67), and a wider word
     // (`wider`) be read in that meaning at least half of the time. After a
     // linking verb (`predicative`) an adjective that stands only before a
-    // noun in that meaning ("sheer") does not fit.
+    // noun in that meaning ("sheer") does not fit, nor anywhere the head
+    // adjective a satellite leans on ("important" for "main").
     bool MeaningShared(const std::string& lemma, const std::string& term, PartOfSpeech pos,
                        bool wider, bool predicative);
     // True when formed (term put into form), offered at a place of part of

@@ -72,7 +72,11 @@ const Set& OtherFunctionWords() {
                           // The particles of phrasal verbs: "shy away", "give up",
                           // "carry out" mean nothing with "forth" or "upward".
                           "away", "back", "forth", "off", "out", "up", "down", "aside",
-                          "apart"};
+                          "apart",
+                          // Indefinite pronouns: "naught" for "nothing" reads archaic.
+                          "nothing", "something", "anything", "everything", "nobody",
+                          "somebody", "anybody", "everybody", "someone", "anyone",
+                          "everyone", "none"};
     return s;
 }
 
@@ -127,13 +131,33 @@ SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t
     for (std::size_t i = start; i < end; ++i) {
         if (!IsWordToken(tokens[i])) {
             if (IsPause(tokens[i]) && !out.pauseAfter.empty()) out.pauseAfter.back() = true;
+            if (tokens[i] == "-" && !out.hyphenAfter.empty() && i > start && IsWordToken(tokens[i - 1]) &&
+                i + 1 < end && IsWordToken(tokens[i + 1]))
+                out.hyphenAfter.back() = true;
             continue;
         }
         if (i == tokenIndex) out.index = out.words.size();
         out.words.push_back(tokens[i]);
         out.pauseAfter.push_back(false);
+        out.hyphenAfter.push_back(false);
     }
     return out;
+}
+
+bool IsCodeInArticle(const std::string& word, const std::vector<std::string>& title,
+                     const std::vector<std::string>& contents) {
+    for (const auto* tokens : {&title, &contents})
+        for (std::size_t i = 0; i < tokens->size(); ++i) {
+            if (!text::EqualsNoCase((*tokens)[i], word)) continue;
+            const std::string next = i + 1 < tokens->size() ? (*tokens)[i + 1] : std::string();
+            const std::string prev = i > 0 ? (*tokens)[i - 1] : std::string();
+            const bool joinedAfter = i + 2 < tokens->size() && IsWordToken((*tokens)[i + 2]);
+            const bool joinedBefore = i >= 2 && IsWordToken((*tokens)[i - 2]);
+            if (next == "(" || (next == "_" || prev == "_") ||
+                (next == "." && joinedAfter) || (prev == "." && joinedBefore))
+                return true;
+        }
+    return false;
 }
 
 bool AfterLinkingVerb(const SentenceWords& s) {
@@ -164,9 +188,10 @@ bool InSetPhrase(const SentenceWords& s) {
               "by far", "by default", "by hand", "by chance", "by means", "by way", "for example",
               "for instance", "for good", "for now", "after all", "as well", "so far", "on purpose",
               "on hand", "on the other hand", "on the one hand", "at the same time",
-              "as follows", "as long as", "no longer", "rather than", "more or less",
+              "as long as", "no longer", "rather than", "more or less",
               "take place", "takes place", "took place", "taken place", "make sure",
-              "makes sure", "made sure", "kind of", "sort of", "a lot", "lots of"})
+              "makes sure", "made sure", "kind of", "sort of", "a lot", "lots of",
+              "the following", "as follows", "as part of", "take part", "takes part", "took part"})
             out.push_back(text::Split(phrase, " "));
         return out;
     }();

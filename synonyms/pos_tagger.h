@@ -21,6 +21,9 @@ struct SentenceWords {
     // words[i] and words[i + 1], so the next word starts another phrase
     // ("the library reference, which ..."). Empty when not known.
     std::vector<bool> pauseAfter = {};
+    // hyphenAfter[i]: words[i] and words[i + 1] are joined by a hyphen
+    // ("real-world"). Empty when not known.
+    std::vector<bool> hyphenAfter = {};
 };
 
 // The sentence around the word token tokens[tokenIndex] of an article's
@@ -61,6 +64,13 @@ bool InSetPhrase(const SentenceWords& sentence);
 // "is fully"): an adjective there stands after its verb, not before a noun
 // ("the list is complete").
 bool AfterLinkingVerb(const SentenceWords& sentence);
+
+// True when word (compared without regard to case) stands, at any of its
+// places in title or contents, as code: right before an opening bracket
+// ("exit()", "adduser(8)") or joined to a word by a dot or underscore
+// ("sys.path", "__main__"). Another word there breaks the code.
+bool IsCodeInArticle(const std::string& word, const std::vector<std::string>& title,
+                     const std::vector<std::string>& contents);
 
 // True for English function words (articles, pronouns, auxiliaries,
 // prepositions, conjunctions), which the thesaurus never replaces.

@@ -87,7 +87,8 @@ OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNu
         sentence = SentenceAround(tokens, at);
         if (IsNameInArticle(word, engine_.sTitleWords, engine_.sContentWords,
                             settings_.sources.capitalisedNouns) ||
-            IsHyphenPartInArticle(word, engine_.sTitleWords, engine_.sContentWords))
+            IsHyphenPartInArticle(word, engine_.sTitleWords, engine_.sContentWords) ||
+            IsCodeInArticle(word, engine_.sTitleWords, engine_.sContentWords))
             return {};
     }
     OfflineChoice choice = chooser_->Choose(sentence);
@@ -102,8 +103,10 @@ OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNu
             for (std::size_t i = 0; clear && i < list->size(); ++i)
                 if (text::EqualsNoCase((*list)[i], word)) {
                     const SentenceWords around = SentenceAround(*list, i);
-                    // Nor when one place is in a set phrase ("at least", "for example").
-                    if (chooser_->PartOfSpeechAt(around) != choice.partOfSpeech || InSetPhrase(around))
+                    // Nor when one place is in a set phrase ("at least", "for
+                    // example") or a noun is half of a compound ("Unix shell").
+                    if (chooser_->PartOfSpeechAt(around) != choice.partOfSpeech || InSetPhrase(around) ||
+                        chooser_->InCompound(around))
                         clear = false;
                 }
         if (!clear) choice.automatic.clear();

@@ -106,7 +106,7 @@ if [ -f /usr/share/mythes/th_en_US_v2.idx ] && [ -f /usr/share/wordnet/index.nou
   case "$err" in *"words fill"*) ;; *) echo "FAIL: empty store hint: $err"; fails=$((fails + 1));; esac
   dry="$("$cli" --app-dir "$fresh" words fill --title "Garden games" --contents "$fill_text" --dry-run)"
   check "fill --dry-run stores nothing" "" "$(ls "$fresh/data" 2>/dev/null)"
-  case "$dry" in *$'games\t'?*) ;; *) echo "FAIL: fill --dry-run lists games: $dry"; fails=$((fails + 1));; esac
+  case "$dry" in *$'Children\t'[a-z]*) ;; *) echo "FAIL: fill --dry-run lists Children with alternatives: $dry"; fails=$((fails + 1));; esac
   case "$dry" in *"left out as names: Python, NASA"*) ;; *) echo "FAIL: names left out: $dry"; fails=$((fails + 1));; esac
   summary="$("$cli" --app-dir "$fresh" words fill --title "Garden games" --contents "$fill_text" | tail -n1)"
   case "$summary" in filled*"2 names left out, 0 already in the store") ;;
@@ -135,12 +135,16 @@ if [ -f /usr/share/mythes/th_en_US_v2.idx ] && [ -f /usr/share/wordnet/index.nou
   both="$("$cli" --app-dir "$fresh" words fill --contents "They study the garden. The study of the garden helps." --dry-run)"
   case "$both" in *$'study\t\n'*) ;; *) echo "FAIL: study as verb and noun: $both"; fails=$((fails + 1));; esac
   one="$("$cli" --app-dir "$fresh" words fill --contents "They study the garden." --dry-run)"
-  case "$one" in *$'study\t'?*) ;; *) echo "FAIL: study as a verb: $one"; fails=$((fails + 1));; esac
+  case "$one" in *$'study\t'[a-z]*) ;; *) echo "FAIL: study as a verb: $one"; fails=$((fails + 1));; esac
   # Parts of a hyphenated word get nothing, wherever else the word stands.
   hy="$("$cli" --app-dir "$fresh" words fill --contents "Solve real-world problems. Real people care." --dry-run)"
   case "$hy" in *"left out as parts of hyphenated words: real, world"*) ;;
     *) echo "FAIL: hyphenated parts left out: $hy"; fails=$((fails + 1));; esac
-  case "$hy" in *$'problems\t'?*) ;; *) echo "FAIL: fill beside a hyphenated word: $hy"; fails=$((fails + 1));; esac
+  case "$hy" in *$'problems\t'[a-z]*) ;; *) echo "FAIL: fill beside a hyphenated word: $hy"; fails=$((fails + 1));; esac
+  # A word written as code ("exit()") gets nothing: another word breaks the code.
+  code="$("$cli" --app-dir "$fresh" words fill --contents "Type exit() to leave. You may exit now." --dry-run)"
+  case "$code" in *"left out as code: exit"*"1 code words left out"*) ;;
+    *) echo "FAIL: code left out: $code"; fails=$((fails + 1));; esac
   rm -rf "$fresh"
 fi
 

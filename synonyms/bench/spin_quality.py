@@ -354,7 +354,7 @@ def needs_an(word):
         return word[0] in "AEFHILMNORSX"
     if re.match(r"^(hour|honest|honou?r|heir)", w):
         return True
-    if re.match(r"^(one|once|uni[^nm]|unan|use|usu|uti|ute|ura|ure|uro|eu|ewe|ubi|u$)", w):
+    if re.match(r"^(one|once|uni[^nm]|unan|usa|use|usu|uti|ute|ura|ure|uro|eu|ewe|ubi|u$)", w):
         return False
     return w[:1] in "aeiou"
 
@@ -385,7 +385,7 @@ def fill(cli, app, title, contents_file):
     return ["%d words looked up one by one" % len(done)]
 
 
-def measure(cli, count, seed, tagger, pos_tagger, report):
+def measure(cli, count, seed, tagger, pos_tagger, report, sources=SOURCES):
     totals = dict(steady_read=0, steady_kept=0, places=0, kept=0, changed=0, earlier_read=0, earlier_kept=0, untagged=0, forms=0, invented=0, names=0, slips=0,
                   fill_s=0.0, words=0,
                   t_steady_read=0, t_steady_kept=0, t_kept=0, t_changed=0, t_untagged=0,
@@ -393,7 +393,7 @@ def measure(cli, count, seed, tagger, pos_tagger, report):
                   both_read=0, both_agree=0, both_agree_kept=0)
     invented_examples, changed_examples, slip_examples, name_examples = [], [], [], []
     contexts = report.contexts
-    for src in SOURCES:
+    for src in sources:
         title, body = article(src)
         app = tempfile.mkdtemp(prefix="spinq")
         cf = os.path.join(app, "article.txt")
@@ -567,6 +567,9 @@ def main():
     ap.add_argument("cli")
     ap.add_argument("--count", type=int, default=20)
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--sources", nargs="+", metavar="HTML",
+                    help="other HTML pages to take the articles from (the first ~300 words of "
+                         "prose of each), e.g. prose the rules were not tuned on")
     ap.add_argument("--details", action="store_true",
                     help="also list the changes of part of speech by kind and by word, most frequent first, "
                          "for each reader, with the other reader's reading of the same places")
@@ -576,7 +579,8 @@ def main():
     a = ap.parse_args()
     report = Report()
     pos_tagger = PosTagger()
-    t, invented, changed, slips, names = measure(a.cli, a.count, a.seed, Parser(), pos_tagger, report)
+    t, invented, changed, slips, names = measure(a.cli, a.count, a.seed, Parser(), pos_tagger, report,
+                                                 sources=a.sources or SOURCES)
     pos_tagger.close()
     print("\n".join(report))
     tagged = t["kept"] + t["changed"]

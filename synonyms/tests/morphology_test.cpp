@@ -387,8 +387,11 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         // not the book "Numbers") and keeps its plural; "figures" is read as
         // a number once in 183 times and is not stored.
         {"It can generate random numbers", "numbers", P::Noun, {}, {"figures"}},
-        {"A detailed explanation of the syntax", "detailed", P::Adjective, {"careful"},
-         {"elaborated", "elaborate"}},
+        // "careful" is the head adjective "detailed" leans on: wider, and
+        // not what "detailed" says. Nor "important" for "main".
+        {"A detailed explanation of the syntax", "detailed", P::Adjective, {},
+         {"elaborated", "elaborate", "careful"}},
+        {"Import it into the main module", "main", P::Adjective, {"chief"}, {"important"}},
         // A similar adjective must be a common word: "impatient" was met in
         // the sense similar to "eager" twice.
         {"You should be eager to apply it", "eager", P::Adjective, {"anxious"},
@@ -504,6 +507,51 @@ TEST_F(EnglishData, SharedMeaningCountsTheLinkedSenses) {
     EXPECT_FALSE(Lexicon().Shared("large", "huge", P::Adjective)->attributiveOnly);
 }
 
+TEST(CodeInArticle, CallsAndDottedNamesAtAnyPlace) {
+    // "Type exit() or sys.path, then exit." as the splitter cuts it.
+    const std::vector<std::string> tokens = {"Type", " ", "exit", "(", ")", " ", "or", " ", "sys",
+                                             ".", "path", ",", " ", "then", " ", "exit", ".", " ",
+                                             "End", ".", " ", "Next", " ", "adduser", "(", "8", ")"};
+    struct Case {
+        const char* word;
+        bool code;
+    };
+    for (const Case& c : {Case{"exit", true}, Case{"EXIT", true}, Case{"sys", true}, Case{"path", true},
+                          Case{"adduser", true}, Case{"then", false}, Case{"End", false},
+                          Case{"Next", false}, Case{"Type", false}})
+        EXPECT_EQ(IsCodeInArticle(c.word, {}, tokens), c.code) << c.word;
+}
+
+TEST_F(EnglishData, NounsOfACompoundAreKeptWhole) {
+    OfflineSenseChooser chooser;
+    struct Case {
+        const char* sentence;
+        const char* word;
+        bool compound;
+    };
+    // Next to another noun, a name or an unknown word: a term. After a
+    // hyphenated word ("real-world problems"), as after an adjective: not.
+    for (const Case& c : {Case{"It runs in the Unix shell", "shell", true},
+                          Case{"Connect it to a tty device", "device", true},
+                          Case{"Use the calculator mode", "mode", true},
+                          Case{"Read from standard input", "input", true},
+                          Case{"The shell runs it", "shell", false},
+                          Case{"Solve hard problems", "problems", false}}) {
+        SentenceWords s{text::Split(c.sentence, " "), 0};
+        while (s.index < s.words.size() && s.words[s.index] != c.word)
+            ++s.index;
+        ASSERT_LT(s.index, s.words.size()) << c.word;
+        EXPECT_EQ(chooser.InCompound(s), c.compound) << c.sentence;
+    }
+    const SentenceWords comma = SentenceAround(
+        {"Open", " ", "the", " ", "shell", ",", " ", "device", " ", "names", "."}, 4);
+    EXPECT_FALSE(chooser.InCompound(comma)) << "a comma between the nouns";
+    const SentenceWords hyphen = SentenceAround(
+        {"Solve", " ", "real", "-", "world", " ", "problems", "."}, 6);
+    ASSERT_EQ(hyphen.words.size(), 4u);
+    EXPECT_FALSE(chooser.InCompound(hyphen)) << "real-world problems";
+}
+
 TEST(SetPhrasesAndLinkingVerbs, ReadFromTheWordsAround) {
     struct Case {
         const char* sentence;
@@ -516,6 +564,8 @@ TEST(SetPhrasesAndLinkingVerbs, ReadFromTheWordsAround) {
                           Case{"the least of them", 1, false, false},
                           Case{"For example it works", 1, true, false},
                           Case{"an example of it", 1, false, false},
+                          Case{"it is printed as part of the message", 4, true, false},
+                          Case{"a part of the message", 1, false, false},
                           Case{"on the other hand it fails", 3, true, false},
                           Case{"the other hand was cold", 2, false, false},
                           Case{"the list is complete now", 3, false, true},

@@ -418,9 +418,12 @@ TEST_F(Suggestions, TokenPassUsesTheOfflineChoiceOfEachPlace) {
             EXPECT_EQ(choice.partOfSpeech, PartOfSpeech::Noun);
             EXPECT_FALSE(rows.Item(r).SubItem(1).empty());
         }
-        if (word == "Python") EXPECT_EQ(rows.Item(r).SubItem(1), "") << "a name gets nothing";
-        if (engine_.IsSpinnableWord(word))
+        if (word == "Python") {
+            EXPECT_EQ(rows.Item(r).SubItem(1), "") << "a name gets nothing";
+        }
+        if (engine_.IsSpinnableWord(word)) {
             EXPECT_EQ(rows.Item(r).SubItem(1), choice.automatic) << word;
+        }
     }
     EXPECT_TRUE(fetch_.navigated.empty());
 }
