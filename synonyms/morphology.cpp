@@ -301,6 +301,7 @@ std::optional<SharedMeaning> WordNetLexicon::Shared(std::string_view lemma,
         linkedB[k].assign(sb.size(), false);
     }
     bool onlyToHead = true;  // every similar link runs from a satellite to its head
+    bool onlyToSatellite = true;  // every similar link runs from a head to a satellite
     for (std::size_t i = 0; i < sa.size(); ++i) {
         const Synset& from = impl_->SynsetAt(p, sa[i]);
         for (std::size_t j = 0; j < sb.size(); ++j) {
@@ -311,8 +312,9 @@ std::optional<SharedMeaning> WordNetLexicon::Shared(std::string_view lemma,
                 closer |= symbol == "@" || symbol == "@i";
                 if (symbol == "&" || symbol == "^") {
                     near = true;
-                    if (!(symbol == "&" && from.satellite && !impl_->SynsetAt(p, target).satellite))
-                        onlyToHead = false;
+                    const bool toSatellite = impl_->SynsetAt(p, target).satellite;
+                    if (!(symbol == "&" && from.satellite && !toSatellite)) onlyToHead = false;
+                    if (!(symbol == "&" && !from.satellite && toSatellite)) onlyToSatellite = false;
                 }
             }
             for (int k = 0; k < 2; ++k)
@@ -326,6 +328,7 @@ std::optional<SharedMeaning> WordNetLexicon::Shared(std::string_view lemma,
     if (k < 0) return std::nullopt;
     m.onlySimilar = k == 1;
     m.towardHead = k == 1 && onlyToHead;
+    m.towardSatellite = k == 1 && onlyToSatellite;
     m.attributiveOnly = true;
     for (std::size_t i = 0; i < sa.size(); ++i) {
         const int c = count(*la, i);

@@ -50,6 +50,9 @@ struct SharedMeaning {
     // Every link runs from a satellite adjective to the head it leans on:
     // "important" for "main", a wider word that loses what "main" says.
     bool towardHead = false;
+    // Every link runs from a head adjective to one of its satellites: a
+    // narrower meaning ("dual" for "multiple", "huge" for "large").
+    bool towardSatellite = false;
     // In every linked sense the alternative stands only before a noun ("sheer
     // folly", never "the list is sheer").
     bool attributiveOnly = false;

@@ -187,7 +187,7 @@ bool OfflineSenseChooser::MeaningShared(const std::string& lemma, const std::str
         wider ? m->altTotal >= 3 && 2 * m->altCount >= m->altTotal
               : m->altTotal > 0 ? 4 * m->altCount >= m->altTotal : m->altSenses == 1;
     if (!wordHasIt || !readerTakesIt) return false;
-    return !m->onlySimilar || m->altCount >= std::max(3, m->wordCount / 8);
+    return !m->onlySimilar || m->altCount >= std::max(m->towardSatellite ? 5 : 3, m->wordCount / 8);
 }
 
 namespace {
@@ -428,6 +428,12 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
         // reader takes for this part of speech ("extra" for an adjective
         // is read as a noun as often as not, and is left to the confirm window).
         c.automatic = automatic.front();
+        // An adjective that is a verb's -ed or -ing form may be the verb
+        // itself ("disabled in the default installation" is switched off,
+        // not "handicapped"): left to the confirm window.
+        if (c.partOfSpeech == PartOfSpeech::Adjective &&
+            HasParticipleReading(lexicon_.Readings(lower, PartOfSpeech::Verb)))
+            c.automatic.clear();
         break;
     }
     return c;

@@ -93,9 +93,11 @@ class OfflineSenseChooser {
     // "want", met so 15 times in 409) and term at least a quarter of the time
     // (so the reader reads it so: not "figures" for "numbers", 1 in 183, nor
     // "information" for "data", 0 in 150). A similar adjective must also be a
-    // common word, met at least an eighth as often as the word in that
-    // meaning ("huge" for "large", not "bouffant"; not "sheer", 6 times, for
-    // "complete", 67), and a wider word
+    // common word, met three times or more and at least an eighth as often
+    // as the word in that meaning ("huge" for "large", not "bouffant"; not
+    // "sheer", 6 times, for "complete", 67), five times or more when it is
+    // a satellite of the word, a narrower meaning (not "dual", 3 times, for
+    // "multiple"), and a wider word
     // (`wider`) be read in that meaning at least half of the time. After a
     // linking verb (`predicative`) an adjective that stands only before a
     // noun in that meaning ("sheer") does not fit, nor anywhere the head

@@ -191,7 +191,9 @@ bool InSetPhrase(const SentenceWords& s) {
               "as long as", "no longer", "rather than", "more or less",
               "take place", "takes place", "took place", "taken place", "make sure",
               "makes sure", "made sure", "kind of", "sort of", "a lot", "lots of",
-              "the following", "as follows", "as part of", "take part", "takes part", "took part"})
+              "the following", "as follows", "as part of", "take part", "takes part", "took part",
+              // "need not be": "need" as a helping verb.
+              "need not", "needs not"})
             out.push_back(text::Split(phrase, " "));
         return out;
     }();

@@ -392,6 +392,13 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         {"A detailed explanation of the syntax", "detailed", P::Adjective, {},
          {"elaborated", "elaborate", "careful"}},
         {"Import it into the main module", "main", P::Adjective, {"chief"}, {"important"}},
+        // A satellite is a narrower meaning: it stands in only when common.
+        {"the class inheritance mechanism allows multiple base classes", "multiple", P::Adjective,
+         {}, {"dual"}},
+        // An adjective that is a verb's -ed form may be the verb ("are
+        // disabled" as switched off): nothing stored without review.
+        {"Risky ones are disabled in the default installation", "disabled", P::Adjective, {},
+         {"handicapped"}},
         // A similar adjective must be a common word: "impatient" was met in
         // the sense similar to "eager" twice.
         {"You should be eager to apply it", "eager", P::Adjective, {"anxious"},
@@ -566,6 +573,7 @@ TEST(SetPhrasesAndLinkingVerbs, ReadFromTheWordsAround) {
                           Case{"an example of it", 1, false, false},
                           Case{"it is printed as part of the message", 4, true, false},
                           Case{"a part of the message", 1, false, false},
+                          Case{"but need not be true", 1, true, false},
                           Case{"on the other hand it fails", 3, true, false},
                           Case{"the other hand was cold", 2, false, false},
                           Case{"the list is complete now", 3, false, true},
