@@ -380,10 +380,12 @@ OfflineChoice OfflineSenseChooser::Choose(const SentenceWords& sentence) {
                 if (f.empty() || !seen.insert(text::ToLower(f)).second) continue;
                 formed.push_back(f);
                 // An alternative stored without review must be a word the
-                // corpus met as this part of speech: archaic or rare words
-                // ("belike" for "probably") and loose relatives ("bear-sized",
-                // "long-familiar") never were. They stay in the confirm window.
-                bool rare = lexicon_.Frequency(t, c.partOfSpeech) <= 0;
+                // corpus met as this part of speech three times or more:
+                // archaic or rare words ("belike" for "probably", never met;
+                // "withal" for "however", once) and loose relatives
+                // ("bear-sized", "long-familiar") were not. They stay in the
+                // confirm window.
+                bool rare = lexicon_.Frequency(t, c.partOfSpeech) < 3;
                 // An abbreviation ("hr" for "hour", "ft") is no word to write out in prose.
                 if (t.find_first_of("aeiouyAEIOUY") == std::string::npos) rare = true;
                 // A similar or related adjective met often enough in the

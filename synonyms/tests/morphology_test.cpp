@@ -416,6 +416,8 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         // A word the corpus never met as this part of speech is not stored
         // ("belike" for "probably"), and "likely" reads mostly as an adjective.
         {"It has probably helped you", "probably", P::Adverb, {}, {"belike"}},
+        {"Most are not handled however by programs", "however", P::Adverb, {"nevertheless"},
+         {"withal", "notwithstanding"}},
         // A wider noun stands in where the meaning has nothing closer, but not
         // for a noun that qualifies the next one ("person account").
         {"Ask the user", "user", P::Noun, {"person"}, {}},
