@@ -631,17 +631,19 @@ def main():
             k = change_key(p, reader)
             if k:
                 by_key[reader][k].append(p)
-    if a.details and changed:
+    def by_kind(changes):
+        """"noun->verb 26, verb->noun 21, ...": the changes counted by kind, commonest first."""
         kinds = collections.Counter(re.sub(r"^\S+?\((\w+)\) -> \S+?\((\w+)\)$", r"\1->\2", c)
-                                    for c in changed)
-        print("changes by kind: " + ", ".join("%s %d" % kv for kv in kinds.most_common()))
+                                    for c in changes)
+        return ", ".join("%s %d" % kv for kv in kinds.most_common())
+
+    if a.details and changed:
+        print("changes by kind: " + by_kind(changed))
         print("changes by word:")
         for c, n in collections.Counter(changed).most_common(60):
             print("  %4d  %s   [tagger: %s]" % (n, c, readings(by_key["parser"][c], "tagger")))
     if a.details and t_changed:
-        kinds = collections.Counter(re.sub(r"^\S+?\((\w+)\) -> \S+?\((\w+)\)$", r"\1->\2", c)
-                                    for c in t_changed)
-        print("tagger's changes by kind: " + ", ".join("%s %d" % kv for kv in kinds.most_common()))
+        print("tagger's changes by kind: " + by_kind(t_changed))
         print("tagger's changes by word:")
         for c, n in collections.Counter(t_changed).most_common(60):
             ps = by_key["tagger"][c]
