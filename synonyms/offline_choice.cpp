@@ -177,8 +177,10 @@ bool OfflineSenseChooser::MeaningShared(const std::string& lemma, const std::str
                                         PartOfSpeech pos, bool wider, bool predicative) {
     const std::optional<SharedMeaning> m = lexicon_.Shared(lemma, term, pos);
     if (!m || (predicative && m->attributiveOnly) || m->towardHead) return false;
-    // A word never met in the corpus has a known meaning only when it has one sense.
-    const bool wordHasIt = m->wordTotal > 0 ? 5 * m->wordCount >= 2 * m->wordTotal : m->wordSenses == 1;
+    // A word never met in the corpus gives no evidence of how it is read
+    // ("executable", whose one sense in the word list is "feasible", not
+    // the program a reader thinks of).
+    const bool wordHasIt = m->wordTotal > 0 && 5 * m->wordCount >= 2 * m->wordTotal;
     // A wider word says less than the word it replaces, so it must at least
     // be read in that meaning most of the time and be met more than once or
     // twice: "curiosity" for "interest" (19 of 19), not "communication" for

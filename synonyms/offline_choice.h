@@ -90,7 +90,7 @@ class OfflineSenseChooser {
     // True when a reader takes term for lemma's meaning as pos: WordNet links
     // a sense of each, lemma was met in the linked senses at least 2/5 of the
     // time (so the article's word likely has that meaning: not "require" for
-    // "want", met so 15 times in 409) and term at least a quarter of the time
+    // "want", met so 15 times in 409; a word never met gives no evidence) and term at least a quarter of the time
     // (so the reader reads it so: not "figures" for "numbers", 1 in 183, nor
     // "information" for "data", 0 in 150). A similar adjective must also be a
     // common word, met three times or more and at least an eighth as often

@@ -432,6 +432,10 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         {"It is a large file", "large", P::Adjective, {"big", "huge", "enormous"},
          {"ample", "deep", "larger"}},
         {"You should be familiar with the shell", "familiar", P::Adjective, {}, {"old"}},
+        // A word the corpus never met gives no evidence of its meaning:
+        // "executable" has the one sense "feasible" in the word list.
+        {"A module can contain executable statements", "executable", P::Adjective, {},
+         {"feasible", "workable"}},
         // An abbreviation is never written out for a word.
         {"It took an hour to build", "hour", P::Noun, {}, {"hr"}},
         // The word has the shared meaning too seldom: "want" means "require"
