@@ -160,6 +160,13 @@ bool IsCodeInArticle(const std::string& word, const std::vector<std::string>& ti
     return false;
 }
 
+bool VerbBeforePreposition(const SentenceWords& s) {
+    if (s.index + 1 >= s.words.size() || (s.index < s.pauseAfter.size() && s.pauseAfter[s.index]))
+        return false;
+    static const Set governed = {"on", "upon", "with", "about", "for", "from", "into", "in", "at", "of"};
+    return In(governed, text::ToLower(s.words[s.index + 1])) && !AfterLinkingVerb(s);
+}
+
 bool AfterLinkingVerb(const SentenceWords& s) {
     if (s.index == 0 || s.index > s.words.size()) return false;
     std::size_t at = s.index - 1;

@@ -72,6 +72,12 @@ bool AfterLinkingVerb(const SentenceWords& sentence);
 bool IsCodeInArticle(const std::string& word, const std::vector<std::string>& title,
                      const std::vector<std::string>& contents);
 
+// True when the word at sentence.index, read as a verb, is followed by the
+// preposition it governs ("rely on", "deal with", "result in"), and is not a
+// passive participle ("is used in"). Another verb seldom takes the same
+// preposition: "trust on" for "rely on".
+bool VerbBeforePreposition(const SentenceWords& sentence);
+
 // True for English function words (articles, pronouns, auxiliaries,
 // prepositions, conjunctions), which the thesaurus never replaces.
 bool IsFunctionWord(const std::string& lowerWord);

@@ -104,9 +104,11 @@ OfflineChoice ThesaurusLookup::ChooseOffline(const std::string& word, int listNu
                 if (text::EqualsNoCase((*list)[i], word)) {
                     const SentenceWords around = SentenceAround(*list, i);
                     // Nor when one place is in a set phrase ("at least", "for
-                    // example") or a noun is half of a compound ("Unix shell").
+                    // example"), a noun is half of a compound ("Unix shell") or
+                    // a verb governs the preposition after it ("rely on").
                     if (chooser_->PartOfSpeechAt(around) != choice.partOfSpeech || InSetPhrase(around) ||
-                        chooser_->InCompound(around))
+                        chooser_->InCompound(around) ||
+                        (choice.partOfSpeech == PartOfSpeech::Verb && VerbBeforePreposition(around)))
                         clear = false;
                 }
         if (!clear) choice.automatic.clear();

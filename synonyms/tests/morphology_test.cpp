@@ -591,6 +591,19 @@ TEST(SetPhrasesAndLinkingVerbs, ReadFromTheWordsAround) {
         EXPECT_EQ(InSetPhrase(s), c.setPhrase) << c.sentence << " @" << c.index;
         EXPECT_EQ(AfterLinkingVerb(s), c.afterLinkingVerb) << c.sentence << " @" << c.index;
     }
+    // A verb and the preposition it governs ("rely on"); not a passive ("is used in").
+    struct VerbCase {
+        const char* sentence;
+        std::size_t index;
+        bool governs;
+    };
+    for (const VerbCase& c : {VerbCase{"do not rely on it", 2, true},
+                              VerbCase{"errors result in messages", 1, true},
+                              VerbCase{"it is used in scripts", 2, false},
+                              VerbCase{"use the file", 0, false},
+                              VerbCase{"they want to go", 1, false}})
+        EXPECT_EQ(VerbBeforePreposition({text::Split(c.sentence, " "), c.index}), c.governs)
+            << c.sentence;
     // A comma between the words breaks the phrase: "at, least".
     SentenceWords broken{{"look", "at", "least", "one"}, 2, {false, true, false, false}};
     EXPECT_FALSE(InSetPhrase(broken));
