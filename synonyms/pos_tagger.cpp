@@ -199,8 +199,9 @@ bool InSetPhrase(const SentenceWords& s) {
               "take place", "takes place", "took place", "taken place", "make sure",
               "makes sure", "made sure", "kind of", "sort of", "a lot", "lots of",
               "the following", "as follows", "as part of", "take part", "takes part", "took part",
-              // "need not be": "need" as a helping verb.
-              "need not", "needs not"})
+              // "need not be", "need to iterate": "need" as a helping verb
+              // ("require to iterate" is no English).
+              "need not", "needs not", "need to", "needs to", "needed to"})
             out.push_back(text::Split(phrase, " "));
         return out;
     }();
@@ -311,6 +312,11 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
             most = std::max(most, lexicon_.Frequency(r.lemma, p));
         return most;
     };
+    // A word read mostly as a verb before this one ("need", "want"), not a function word.
+    const bool prevMostlyVerb = canBe(prev, PartOfSpeech::Verb) && !In(Prepositions(), prev) &&
+                                frequencyAs(prev, PartOfSpeech::Verb) > 2 * std::max(
+                                    {frequencyAs(prev, PartOfSpeech::Noun),
+                                     frequencyAs(prev, PartOfSpeech::Adjective), 0});
     const bool nextVerb = (canBe(next, PartOfSpeech::Verb) &&
                            frequencyAs(next, PartOfSpeech::Verb) >= frequencyAs(next, PartOfSpeech::Noun)) ||
                           In(Be(), next) || In(Have(), next);
@@ -390,6 +396,12 @@ PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
         if (nextOnlyAdjective && In(Determiners(), prev)) {
             if (adj || adv) score += 2;
             if (noun) score -= 1.5;
+        }
+        // "need fancy output": between a verb and a noun stands an adjective,
+        // not a second verb.
+        if (prevMostlyVerb && nextNounish && !In(Determiners(), next)) {
+            if (adj) score += 2;
+            if (verb && base) score -= 1.5;
         }
         // Between an auxiliary or a subject and its verb stands an adverb.
         if (adv && nextVerb && (In(Modals(), prev) || In(Subjects(), prev) || In(Be(), prev)))

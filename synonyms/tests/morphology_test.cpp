@@ -441,6 +441,9 @@ TEST_F(EnglishData, AlternativesStoredWithoutReviewKeepTheWordClass) {
         // The word has the shared meaning too seldom: "want" means "require"
         // in 15 of its 409 meetings in the corpus.
         {"You do not want to design a new language", "want", P::Verb, {}, {"require"}},
+        // A verb between a verb and a noun is read as an adjective: "fancy"
+        // is no "visualize" in "need fancy output".
+        {"You do not need fancy output", "fancy", P::Adjective, {}, {}},
         // "sheer" stands only before its noun ("sheer luck"), never after "is".
         {"The list is complete now", "complete", P::Adjective, {}, {"sheer", "dead", "full"}},
         // Before a noun "sheer" may stand, but it is met too seldom near
@@ -580,6 +583,8 @@ TEST(SetPhrasesAndLinkingVerbs, ReadFromTheWordsAround) {
                           Case{"it is printed as part of the message", 4, true, false},
                           Case{"a part of the message", 1, false, false},
                           Case{"but need not be true", 1, true, false},
+                          Case{"if you do need to iterate", 3, true, false},
+                          Case{"you need a version", 1, false, false},
                           Case{"on the other hand it fails", 3, true, false},
                           Case{"the other hand was cold", 2, false, false},
                           Case{"the list is complete now", 3, false, true},
