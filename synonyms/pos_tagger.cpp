@@ -144,22 +144,6 @@ SentenceWords SentenceAround(const std::vector<std::string>& tokens, std::size_t
     return out;
 }
 
-bool IsCodeInArticle(const std::string& word, const std::vector<std::string>& title,
-                     const std::vector<std::string>& contents) {
-    for (const auto* tokens : {&title, &contents})
-        for (std::size_t i = 0; i < tokens->size(); ++i) {
-            if (!text::EqualsNoCase((*tokens)[i], word)) continue;
-            const std::string next = i + 1 < tokens->size() ? (*tokens)[i + 1] : std::string();
-            const std::string prev = i > 0 ? (*tokens)[i - 1] : std::string();
-            const bool joinedAfter = i + 2 < tokens->size() && IsWordToken((*tokens)[i + 2]);
-            const bool joinedBefore = i >= 2 && IsWordToken((*tokens)[i - 2]);
-            if (next == "(" || (next == "_" || prev == "_") ||
-                (next == "." && joinedAfter) || (prev == "." && joinedBefore))
-                return true;
-        }
-    return false;
-}
-
 bool VerbBeforePreposition(const SentenceWords& s) {
     if (s.index + 1 >= s.words.size() || (s.index < s.pauseAfter.size() && s.pauseAfter[s.index]))
         return false;
@@ -250,6 +234,26 @@ bool IsNameInArticle(const std::string& word, const std::vector<std::string>& ti
 
 namespace {
 
+// True when pred(tokens, i) holds at one of word's places (any case) in title or contents.
+template <typename Pred>
+bool AtAnyPlace(const std::string& word, const std::vector<std::string>& title,
+                const std::vector<std::string>& contents, Pred pred) {
+    for (const auto* tokens : {&title, &contents})
+        for (std::size_t i = 0; i < tokens->size(); ++i)
+            if (text::EqualsNoCase((*tokens)[i], word) && pred(*tokens, i)) return true;
+    return false;
+}
+
+// "exit" of "exit()", "path" of "sys.path", a word beside an underscore.
+bool WrittenAsCode(const std::vector<std::string>& tokens, std::size_t i) {
+    const std::string next = i + 1 < tokens.size() ? tokens[i + 1] : std::string();
+    const std::string prev = i > 0 ? tokens[i - 1] : std::string();
+    const bool joinedAfter = i + 2 < tokens.size() && IsWordToken(tokens[i + 2]);
+    const bool joinedBefore = i >= 2 && IsWordToken(tokens[i - 2]);
+    return next == "(" || next == "_" || prev == "_" || (next == "." && joinedAfter) ||
+           (prev == "." && joinedBefore);
+}
+
 bool InHyphenatedWord(const std::vector<std::string>& tokens, std::size_t i) {
     return (i >= 2 && tokens[i - 1] == "-" && IsWordToken(tokens[i - 2])) ||
            (i + 2 < tokens.size() && tokens[i + 1] == "-" && IsWordToken(tokens[i + 2]));
@@ -259,10 +263,12 @@ bool InHyphenatedWord(const std::vector<std::string>& tokens, std::size_t i) {
 
 bool IsHyphenPartInArticle(const std::string& word, const std::vector<std::string>& title,
                            const std::vector<std::string>& contents) {
-    for (const auto* tokens : {&title, &contents})
-        for (std::size_t i = 0; i < tokens->size(); ++i)
-            if (text::EqualsNoCase((*tokens)[i], word) && InHyphenatedWord(*tokens, i)) return true;
-    return false;
+    return AtAnyPlace(word, title, contents, InHyphenatedWord);
+}
+
+bool IsCodeInArticle(const std::string& word, const std::vector<std::string>& title,
+                     const std::vector<std::string>& contents) {
+    return AtAnyPlace(word, title, contents, WrittenAsCode);
 }
 
 PartOfSpeech PartOfSpeechTagger::Tag(const SentenceWords& s) {
